@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster24.h"
+#include "viewer_state.h"
+
+namespace morlinde::pipeline {
+
+// Full-range BT.601 with three-decimal coefficients, in the exact grouping
+// the pictures depend on.
+void RgbToYuv(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t* Y, std::uint8_t* U, std::uint8_t* V);
+void YuvToRgb(std::uint8_t Y, std::uint8_t U, std::uint8_t V, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B);
+
+// Zeroes the six statistics of the state.
+void InitAve(ViewerState& s);
+
+// Means and population deviations of Y, U, V over bmp0.  A raster without
+// pixels leaves the statistics as they are (zero after InitAve).
+void CalcAve(ViewerState& s);
+
+// The literal two-pass form over any raster, kept as the reference.
+void CalcAveReference(const Raster24& bmp, ViewerState& s);
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace morlinde::pipeline {
+
+// Lanczos kernels of order 2 and 3 at distance i / 100; 0.0 outside 0..399.
+double sinc2(int i);
+double sinc3(int i);
+
+// The one-dimensional interpolation weight at distance x >= 0 for a method
+// number and window size of the interpolation table.
+double CalcW(int method, int n, double x);
+
+}  // namespace morlinde::pipeline

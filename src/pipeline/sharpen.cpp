@@ -1,0 +1,80 @@
+#include "sharpen.h"
+
+#include "byte_store.h"
+#include "methods.h"
+#include "smooth.h"
+
+namespace morlinde::pipeline {
+namespace {
+
+constexpr int kWeightedK[5][5] = {
+    {-1, -3, -4, -3, -1},
+    {-3, 0, 6, 0, -3},
+    {-4, 6, 20, 6, -4},
+    {-3, 0, 6, 0, -3},
+    {-1, -3, -4, -3, -1},
+};
+
+}  // namespace
+
+double CalcW2(double c, int method, int size, int J, int I) {
+  const int h = size / 2;
+  const bool centre = I == h && J == h;
+  switch (method) {
+    case 5:
+      return centre ? (c * 8.0) / 9.0 + 1.0 : c / -9.0;
+    case 6:
+      return centre ? (c * 24.0) / 25.0 + 1.0 : c / -25.0;
+    case 7:
+      return centre ? (c * 20.0) / 21.0 + 1.0 : (c * kWeightedK[I][J]) / 21.0;
+    default:
+      return 1.0;
+  }
+}
+
+void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method,
+             int size, int width) {
+  GetBlock2(b, x, size, width);
+  double sumR = 0.0, sumG = 0.0, sumB = 0.0;
+  for (int I = 0; I < size; ++I) {
+    for (int J = 0; J < size; ++J) {
+      const double w = CalcW2(c, method, size, J, I);
+      sumR += b.RR[I * size + J] * w;
+      sumG += b.GG[I * size + J] * w;
+      sumB += b.BB[I * size + J] * w;
+    }
+  }
+  *R = StoreByte(sumR);
+  *G = StoreByte(sumG);
+  *B = StoreByte(sumB);
+}
+
+void ImgEdgeRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
+                 int rowBegin, int rowEnd) {
+  const MethodChoice m = LookupEdge(s.Edge, s.CoefE);
+  BlockScratch b;
+  for (int r = rowBegin; r < rowEnd; ++r) {
+    std::uint8_t* out = output.ScanLine(r);
+    const double y = (r * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dY);
+    const bool rowOn = 0.0 <= y && y < H;
+    if (rowOn) SetFilterRows(b, input, r, m.n, height);
+    for (int col = 0; col < width; ++col) {
+      const double x = (col * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dX);
+      if (rowOn && 0.0 <= x && x < W) {
+        std::uint8_t R, G, B;
+        CnvEdge(b, &R, &G, &B, col, s.CoefE, m.method, m.n, width);
+        out[3 * col] = B;
+        out[3 * col + 1] = G;
+        out[3 * col + 2] = R;
+      } else {
+        out[3 * col] = out[3 * col + 1] = out[3 * col + 2] = 128;
+      }
+    }
+  }
+}
+
+void ImgEdge(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height) {
+  ImgEdgeRows(s, input, output, W, H, width, height, 0, height);
+}
+
+}  // namespace morlinde::pipeline

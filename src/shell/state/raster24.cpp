@@ -1,0 +1,50 @@
+#include "raster24.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace morlinde {
+
+void Raster24::SetSize(int width, int height) {
+  if (width < 0 || height < 0) {
+    throw RasterSizeError("negative raster size " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  const std::size_t stride = StrideFor(width);
+  const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  if (bytes > kMaxBytes) {
+    throw RasterSizeError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
+                          " pixels");
+  }
+  if (bytes > capacity_) {
+    data_.reset();
+    capacity_ = 0;
+    // Default-initialised: every stage writes all pixels it later reads.
+    data_.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (!data_) {
+      width_ = height_ = 0;
+      stride_ = 0;
+      throw RasterSizeError("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) +
+                            " picture");
+    }
+    capacity_ = bytes;
+  }
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
+void Raster24::CopyFrom(const Raster24& other) {
+  if (&other == this) return;
+  SetSize(other.width_, other.height_);
+  if (other.ByteCount() != 0) std::memcpy(data_.get(), other.data_.get(), other.ByteCount());
+}
+
+void Raster24::Clear() noexcept {
+  data_.reset();
+  capacity_ = 0;
+  stride_ = 0;
+  width_ = height_ = 0;
+}
+
+}  // namespace morlinde

@@ -1,0 +1,3 @@
+#include "viewer_state.h"
+
+// The state is a plain aggregate; this unit anchors the library.

@@ -1,0 +1,150 @@
+#include "loader.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "errors.h"
+#include "picture_kind.h"
+
+namespace morlinde::imageio {
+namespace {
+
+// Rows converted at a time: big enough for the toolkit's vectorised
+// converters, small enough that the temporary band stays a few megabytes
+// even for the widest picture.
+constexpr int kBandRows = 64;
+
+[[noreturn]] void Fail(const QString& text) { throw platform::PlatformError(text.toStdString()); }
+
+QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+void CheckSize(const QSize& size, const QString& what) {
+  if (size.width() <= 0 || size.height() <= 0) {
+    Fail(QStringLiteral("The picture %1 has no pixels (%2x%3).").arg(what).arg(size.width()).arg(size.height()));
+  }
+  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) {
+    Fail(QStringLiteral("The picture %1 is too large: %2x%3 pixels (at most %4 pixels are opened).")
+             .arg(what)
+             .arg(size.width())
+             .arg(size.height())
+             .arg(kMaxPicturePixels));
+  }
+}
+
+// Brings the pixels into sRGB.  Works in place on an unshared image; a
+// picture without a profile, or already in sRGB, is not touched.
+void ConvertToSRgb(QImage& image) {
+  const QColorSpace space = image.colorSpace();
+  if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return;
+  image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+}
+
+// A read-only view of rows [y, y + rows) of the image, sharing its memory.
+QImage BandView(const QImage& image, int y, int rows) {
+  QImage band(image.constScanLine(y), image.width(), rows, image.bytesPerLine(), image.format());
+  if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+      image.format() == QImage::Format_MonoLSB) {
+    band.setColorTable(image.colorTable());
+  }
+  return band;
+}
+
+// Lays one row of non-premultiplied ARGB32 pixels onto white, rounding to
+// the nearest byte, and stores it as blue, green, red.
+void FlattenRowOntoWhite(const QRgb* src, int width, std::uint8_t* dst) {
+  for (int x = 0; x < width; ++x) {
+    const QRgb p = src[x];
+    const unsigned a = qAlpha(p);
+    const unsigned white = 255u * (255u - a);
+    dst[3 * x + 0] = static_cast<std::uint8_t>((qBlue(p) * a + white + 127u) / 255u);
+    dst[3 * x + 1] = static_cast<std::uint8_t>((qGreen(p) * a + white + 127u) / 255u);
+    dst[3 * x + 2] = static_cast<std::uint8_t>((qRed(p) * a + white + 127u) / 255u);
+  }
+}
+
+// Copies the sRGB picture into out as blue, green, red rows, a band of rows
+// at a time, so no second full-size copy of a large picture is made.
+void CopyIntoRaster(const QImage& image, Raster24& out) {
+  const int width = image.width();
+  const int height = image.height();
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  if (image.format() == QImage::Format_BGR888) {
+    for (int y = 0; y < height; ++y) std::memcpy(out.ScanLine(y), image.constScanLine(y), row_bytes);
+    return;
+  }
+  const bool alpha = image.hasAlphaChannel();
+  for (int y0 = 0; y0 < height; y0 += kBandRows) {
+    const int rows = std::min(kBandRows, height - y0);
+    const QImage band =
+        BandView(image, y0, rows).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+    if (band.isNull()) Fail(QStringLiteral("Out of memory while converting a %1x%2 picture.").arg(width).arg(height));
+    for (int r = 0; r < rows; ++r) {
+      if (alpha) {
+        FlattenRowOntoWhite(reinterpret_cast<const QRgb*>(band.constScanLine(r)), width, out.ScanLine(y0 + r));
+      } else {
+        std::memcpy(out.ScanLine(y0 + r), band.constScanLine(r), row_bytes);
+      }
+    }
+  }
+}
+
+// Converts the decoded picture into a fresh raster and only then replaces
+// out, so a failure leaves out as it was.
+void StoreImage(QImage& image, Raster24& out, const QString& what) {
+  CheckSize(image.size(), what);
+  ConvertToSRgb(image);
+  Raster24 converted;
+  try {
+    converted.SetSize(image.width(), image.height());
+  } catch (const RasterSizeError& e) {
+    Fail(QStringLiteral("The picture %1 cannot be held: %2").arg(what, QString::fromStdString(e.what())));
+  }
+  CopyIntoRaster(image, converted);
+  out = std::move(converted);
+}
+
+}  // namespace
+
+void CnvToBmp(int code, const QString& path, Raster24& bmp0) {
+  const QString what = Quoted(path);
+  const std::string_view format = KindFormatName(code);
+  if (format.empty()) Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
+  const QString kind = QString::fromLatin1(KindDisplayName(code).data(), KindDisplayName(code).size());
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open %1: %2").arg(what, file.errorString()));
+
+  // The decoder named by the extension, never one guessed from the bytes.
+  QImageReader reader(&file, QByteArray(format.data(), static_cast<qsizetype>(format.size())));
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoTransform(true);
+  reader.setAllocationLimit(kDecodeLimitMiB);
+
+  // Most headers state the size; refuse a hostile one before decoding.
+  const QSize announced = reader.size();
+  if (announced.isValid()) CheckSize(announced, what);
+
+  QImage image;
+  if (!reader.read(&image)) {
+    Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3").arg(what, kind, reader.errorString()));
+  }
+  StoreImage(image, bmp0, what);
+}
+
+void ImageToRaster(const QImage& image, Raster24& out) {
+  QImage work = image;  // shares the pixels; a colour conversion detaches
+  StoreImage(work, out, QStringLiteral("from the clipboard"));
+}
+
+QImage RasterToImage(const Raster24& raster) {
+  if (raster.Empty()) return QImage();
+  return QImage(raster.Bits(), raster.Width(), raster.Height(), static_cast<qsizetype>(raster.Stride()),
+                QImage::Format_BGR888);
+}
+
+}  // namespace morlinde::imageio

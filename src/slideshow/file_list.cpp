@@ -1,0 +1,59 @@
+#include "file_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "number_text.h"
+#include "path_text.h"
+
+namespace morlinde::slideshow {
+
+namespace {
+
+inline constexpr std::array<std::string_view, 5> kPictureExtensions{".bmp", ".jpg", ".tif",
+                                                                    ".gif", ".png"};
+
+}  // namespace
+
+std::string FolderPart(std::string_view path) {
+  // Only '/' separates folders here: a ':' is an ordinary character of a
+  // Linux file name, and "/pics/a:b.jpg" lives in "/pics/".
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string{} : std::string(path.substr(0, slash + 1));
+}
+
+bool IsPictureName(std::string_view name) {
+  const std::string ext = platform::ExtractFileExt(name);
+  return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
+                     [&](std::string_view known) { return platform::SameTextIgnoringCase(ext, known); });
+}
+
+std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
+  const std::string folder = FolderPart(currentFile);
+  std::vector<std::string> pictures;
+  for (const std::string& name : lister.List(folder)) {
+    if (IsPictureName(name)) pictures.push_back(folder + name);
+  }
+  return pictures;
+}
+
+bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {
+  const std::vector<std::string> list = FileGet(s.CurrentFile, lister);
+  const auto found = std::find(list.begin(), list.end(), s.CurrentFile);
+  if (found == list.end()) return false;  // also for an empty list
+  const std::size_t n = list.size();
+  const std::size_t k = static_cast<std::size_t>(found - list.begin());
+  const std::size_t next =
+      direction == Direction::Next ? (k + 1 == n ? 0 : k + 1) : (k == 0 ? n - 1 : k - 1);
+  s.CurrentFile = list[next];
+  s.ComSlide = " [" + platform::IntToStr(static_cast<long long>(next + 1)) + "/" +
+               platform::IntToStr(static_cast<long long>(n)) + "]";
+  return true;
+}
+
+bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction) {
+  if (!s.HasPicture() || s.IsClipboardPicture()) return false;
+  return FileSearch(s, lister, direction);
+}
+
+}  // namespace morlinde::slideshow

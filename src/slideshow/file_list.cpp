@@ -15,13 +15,6 @@ inline constexpr std::array<std::string_view, 5> kPictureExtensions{".bmp", ".jp
 
 }  // namespace
 
-std::string FolderPart(std::string_view path) {
-  // Only '/' separates folders here: a ':' is an ordinary character of a
-  // Linux file name, and "/pics/a:b.jpg" lives in "/pics/".
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string{} : std::string(path.substr(0, slash + 1));
-}
-
 bool IsPictureName(std::string_view name) {
   const std::string ext = platform::ExtractFileExt(name);
   return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
@@ -29,7 +22,7 @@ bool IsPictureName(std::string_view name) {
 }
 
 std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
-  const std::string folder = FolderPart(currentFile);
+  const std::string folder = platform::ExtractFilePath(currentFile);
   std::vector<std::string> pictures;
   for (const std::string& name : lister.List(folder)) {
     if (IsPictureName(name)) pictures.push_back(folder + name);

@@ -11,10 +11,6 @@ namespace morlinde::slideshow {
 
 enum class Direction { Previous, Next };
 
-// The folder part of a path as it is spelled: everything up to and
-// including the last '/', empty for a bare name.
-std::string FolderPart(std::string_view path);
-
 // A name whose extension is one of the five picture kinds, in any letter
 // case.  Folders named like pictures count too: the listing does not tell
 // entries apart.

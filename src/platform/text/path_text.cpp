@@ -6,7 +6,7 @@ namespace morlinde::platform {
 namespace {
 
 std::size_t NameStart(std::string_view path) {
-  const std::size_t sep = path.find_last_of("/:");
+  const std::size_t sep = path.rfind('/');
   return sep == std::string_view::npos ? 0 : sep + 1;
 }
 

@@ -5,15 +5,15 @@
 
 namespace morlinde::platform {
 
-// Path texts are UTF-8.  '/' separates folders; a ':' (a drive on other
-// systems) ends the folder part too, so "C:name" splits as it always did.
+// Path texts are UTF-8 and only '/' separates folders: a ':' is an ordinary
+// character of a Linux file name, so "/pics/a:b.jpg" lives in "/pics/".
 
-// The text after the last folder separator or colon; the whole text when
-// there is none.
+// The text after the last folder separator; the whole text when there is
+// none.
 std::string ExtractFileName(std::string_view path);
 
-// The folder part: everything up to and including the last separator or
-// colon; empty when there is none.
+// The folder part: everything up to and including the last separator;
+// empty when there is none.
 std::string ExtractFilePath(std::string_view path);
 
 // From the last dot after the last separator, dot included; empty when the

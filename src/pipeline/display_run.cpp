@@ -1,8 +1,12 @@
 #include "display_run.h"
 
+#include "fast_options.h"
 #include "sharpen.h"
+#include "sharpen_fast.h"
 #include "smooth.h"
+#include "smooth_fast.h"
 #include "zoom.h"
+#include "zoom_fast.h"
 
 namespace morlinde::pipeline {
 
@@ -16,6 +20,23 @@ void RenderDisplayReference(const ViewerState& s, Raster24& A, Raster24& B) {
   ImgEdge(s, A, B, W, H, s.xsizeI, s.ysizeI);
 }
 
-void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B) { RenderDisplayReference(s, A, B); }
+void RenderDisplayFast(const ViewerState& s, Raster24& A, Raster24& B, int threads) {
+  const int W = s.bmp0.Width();
+  const int H = s.bmp0.Height();
+  // SetSize keeps the memory of the last run when it is large enough.
+  A.SetSize(s.xsizeI, s.ysizeI);
+  B.SetSize(s.xsizeI, s.ysizeI);
+  ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads);
+  ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
+  ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
+}
+
+void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B) {
+  if (UseReferencePipeline()) {
+    RenderDisplayReference(s, A, B);
+  } else {
+    RenderDisplayFast(s, A, B, FastThreads());
+  }
+}
 
 }  // namespace morlinde::pipeline

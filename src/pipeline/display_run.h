@@ -13,4 +13,9 @@ void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B);
 // The same flow through the literal stage implementations only.
 void RenderDisplayReference(const ViewerState& s, Raster24& A, Raster24& B);
 
+// The same flow through the fast stages on `threads` bands (1 or 2); the
+// same bytes in B and A.  RenderDisplay takes this path unless
+// MORLINDE_REFERENCE=1 is set (see fast_options.h).
+void RenderDisplayFast(const ViewerState& s, Raster24& A, Raster24& B, int threads);
+
 }  // namespace morlinde::pipeline

@@ -1,0 +1,106 @@
+#include "band_runner.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace morlinde::pipeline {
+namespace {
+
+// One helper thread kept for the life of the program: starting a thread per
+// stage would cost more than a small stage takes.
+class Helper {
+ public:
+  Helper() : thread_([this] { Loop(); }) {}
+  ~Helper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void Start(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = std::move(job);
+      done_ = false;
+      error_ = nullptr;
+    }
+    wake_.notify_one();
+  }
+
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || job_ != nullptr; });
+      if (quit_) return;
+      std::function<void()> job = std::move(job_);
+      job_ = nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      error_ = error;
+      done_ = true;
+      finished_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::function<void()> job_;
+  std::exception_ptr error_;
+  bool done_ = true;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+Helper& SharedHelper() {
+  static Helper helper;
+  return helper;
+}
+
+// The helper serves one caller at a time.
+std::mutex& CallerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+void RunBands(int threads, int rows, const std::function<void(int, int)>& band) {
+  if (rows <= 0) return;
+  if (threads < 2 || rows < 2) {
+    band(0, rows);
+    return;
+  }
+  std::lock_guard<std::mutex> caller(CallerMutex());
+  const int split = rows / 2;
+  Helper& helper = SharedHelper();
+  helper.Start([&band, split, rows] { band(split, rows); });
+  std::exception_ptr mine;
+  try {
+    band(0, split);
+  } catch (...) {
+    mine = std::current_exception();
+  }
+  helper.Wait();
+  if (mine) std::rethrow_exception(mine);
+}
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace morlinde::pipeline {
+
+// Splits rows [0, rows) into `threads` contiguous bands and runs
+// band(rowBegin, rowEnd) for each, the calling thread taking the first band
+// and one persistent helper thread the second.  Returns when every band is
+// done.  Bands write disjoint rows; whatever they read is shared read-only.
+void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band);
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,152 @@
+#include "filter_fast.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "block_scratch.h"
+#include "methods.h"
+#include "sharpen.h"
+#include "smooth.h"
+
+namespace morlinde::pipeline {
+namespace {
+
+bool SameDouble(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Picks how the kernel reads its taps.  A tap shares the row products only
+// when its weight is the very same double, sign of zero included.
+FilterTaps MakeTaps(int n, const double* w) {
+  FilterTaps t;
+  t.n = n;
+  const int centre = (n / 2) * n + n / 2;
+  bool allSame = true, othersSame = true;
+  for (int k = 0; k < n * n; ++k) {
+    t.w[k] = w[k];
+    if (!SameDouble(w[k], w[0])) {
+      allSame = false;
+      if (k != centre) othersSame = false;
+    }
+  }
+  if (allSame) {
+    t.shape = TapShape::AllShared;
+    t.wn = w[0];
+  } else if (othersSame) {
+    t.shape = TapShape::CentreOwn;
+    t.wn = w[0];
+  } else {
+    t.shape = TapShape::EachOwn;
+    t.wn = 1.0;  // byte x 1.0 is the byte itself
+  }
+  return t;
+}
+
+void SetSpans(FilterPassPlan& p, const ViewerState& s, int W, int H, int width, int height) {
+  p.rows = PictureSpan(height, s.ratio, s.dY, H);
+  p.cols = PictureSpan(width, s.ratio, s.dX, W);
+}
+
+template <typename T>
+T* ThreadScratch(std::vector<T>& v, std::size_t count) {
+  if (v.size() < count) v.resize(count);
+  return v.data();
+}
+
+}  // namespace
+
+FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int height) {
+  FilterPassPlan p;
+  const MethodChoice m = LookupAve(s.Ave);
+  p.method = m.method;
+  p.n = m.n;
+  SetSpans(p, s, W, H, width, height);
+  if (m.method == 0) {
+    p.kind = FilterPassPlan::Kind::Copy;
+  } else if (m.method == 3 || m.method == 4) {
+    p.kind = FilterPassPlan::Kind::Gauss;
+  } else {
+    p.kind = FilterPassPlan::Kind::Taps;
+    double w[25] = {};
+    for (int I = 0; I < m.n; ++I)
+      for (int J = 0; J < m.n; ++J) w[I * m.n + J] = CalcW3(m.method, m.n, J, I);
+    p.taps = MakeTaps(m.n, w);
+  }
+  return p;
+}
+
+FilterPassPlan PlanSharpenPass(const ViewerState& s, int W, int H, int width, int height) {
+  FilterPassPlan p;
+  const MethodChoice m = LookupEdge(s.Edge, s.CoefE);
+  p.method = m.method;
+  p.n = m.n;
+  p.sharpen = true;
+  p.c = s.CoefE;
+  SetSpans(p, s, W, H, width, height);
+  if (m.method == 0) {
+    p.kind = FilterPassPlan::Kind::Copy;
+  } else {
+    p.kind = FilterPassPlan::Kind::Taps;
+    double w[25] = {};
+    for (int I = 0; I < m.n; ++I)
+      for (int J = 0; J < m.n; ++J) w[I * m.n + J] = CalcW2(s.CoefE, m.method, m.n, J, I);
+    p.taps = MakeTaps(m.n, w);
+  }
+  return p;
+}
+
+void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& output, int rowBegin, int rowEnd) {
+  const int width = output.Width();
+  const int height = output.Height();
+  const int n = p.n;
+  const int h = n / 2;
+  const AxisSpan cols = p.cols;
+  // Columns whose whole block lies inside the raster.
+  const int ib = std::clamp(h, cols.begin, cols.end);
+  const int ie = std::clamp(width - h, ib, cols.end);
+  const FastKernels& kernels = ActiveKernels();
+
+  thread_local std::vector<double> doubles;
+  thread_local std::vector<std::uint16_t> words;
+  const std::size_t span = static_cast<std::size_t>(3 * (ie - ib) + 6 * h + 8);
+  double* dscratch = p.kind == FilterPassPlan::Kind::Taps ? ThreadScratch(doubles, span * n) : nullptr;
+  std::uint16_t* wscratch = p.kind == FilterPassPlan::Kind::Gauss ? ThreadScratch(words, span) : nullptr;
+
+  BlockScratch b;
+  auto edgePixel = [&](std::uint8_t* out, int x) {
+    std::uint8_t R, G, B;
+    if (p.sharpen) {
+      CnvEdge(b, &R, &G, &B, x, p.c, p.method, n, width);
+    } else {
+      CnvAve(b, &R, &G, &B, x, p.method, n, width);
+    }
+    out[3 * x] = B;
+    out[3 * x + 1] = G;
+    out[3 * x + 2] = R;
+  };
+
+  for (int r = rowBegin; r < rowEnd; ++r) {
+    std::uint8_t* out = output.ScanLine(r);
+    if (!p.rows.Contains(r) || cols.begin == cols.end) {
+      std::memset(out, 128, static_cast<std::size_t>(width) * 3);
+      continue;
+    }
+    std::memset(out, 128, static_cast<std::size_t>(cols.begin) * 3);
+    std::memset(out + 3 * cols.end, 128, static_cast<std::size_t>(width - cols.end) * 3);
+    if (p.kind == FilterPassPlan::Kind::Copy) {
+      std::memcpy(out + 3 * cols.begin, input.ScanLine(r) + 3 * cols.begin,
+                  static_cast<std::size_t>(cols.end - cols.begin) * 3);
+      continue;
+    }
+    SetFilterRows(b, input, r, n, height);
+    if (p.kind == FilterPassPlan::Kind::Gauss) {
+      kernels.gaussSpan(n, b.Line, 3 * ib, 3 * ie, out, wscratch);
+    } else {
+      kernels.filterSpan(p.taps, b.Line, 3 * ib, 3 * ie, out, dscratch);
+    }
+    for (int x = cols.begin; x < ib; ++x) edgePixel(out, x);
+    for (int x = ie; x < cols.end; ++x) edgePixel(out, x);
+  }
+}
+
+}  // namespace morlinde::pipeline

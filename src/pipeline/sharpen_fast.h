@@ -1,0 +1,13 @@
+#pragma once
+
+#include "raster24.h"
+#include "viewer_state.h"
+
+namespace morlinde::pipeline {
+
+// The sharpening stage, same bytes as ImgEdge: reads input, writes every
+// pixel of output.
+void ImgEdgeFast(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
+                 int threads);
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,25 @@
+#include "smooth_fast.h"
+
+#include <utility>
+
+#include "band_runner.h"
+#include "filter_fast.h"
+
+namespace morlinde::pipeline {
+
+void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
+                int threads) {
+  if (s.AveNum <= 0) return;
+  const FilterPassPlan plan = PlanSmoothPass(s, W, H, width, height);
+  Raster24* src = &input;
+  Raster24* dst = &output;
+  for (int pass = 0; pass < s.AveNum; ++pass) {
+    RunBands(threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); });
+    std::swap(src, dst);
+  }
+  // After an odd number of passes the picture is in `output`: swap the
+  // rasters' contents (both are width x height) rather than copy them.
+  if (src != &input) std::swap(input, output);
+}
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "raster24.h"
+#include "viewer_state.h"
+
+namespace morlinde::pipeline {
+
+// The smoothing stage, same bytes as ImgAve, passes alternating between the
+// two rasters instead of copying back.  With s.AveNum >= 1 the smoothed
+// picture ends in `input` (as with ImgAve); `output` then holds an earlier
+// pass or the same picture, which the sharpening stage overwrites anyway.
+// With no pass neither raster is touched.
+void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
+                int threads);
+
+}  // namespace morlinde::pipeline

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "colour_fast.h"
+#include "raster24.h"
+#include "viewer_state.h"
+#include "zoom_plan.h"
+
+namespace morlinde::pipeline {
+
+// ImgZoom over output rows [rowBegin, rowEnd) from a plan built for this
+// run; shift is null when all three colour coefficients are exactly 0.0.
+void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShiftTables* shift, Raster24& output,
+                     int rowBegin, int rowEnd);
+
+// The whole resampling stage on `threads` bands; same bytes as ImgZoom.
+void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads);
+
+}  // namespace morlinde::pipeline

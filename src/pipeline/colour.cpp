@@ -31,7 +31,11 @@ void InitAve(ViewerState& s) {
 void CalcAveReference(const Raster24& bmp, ViewerState& s) {
   const int W = bmp.Width();
   const int H = bmp.Height();
-  if (W <= 0 || H <= 0) return;
+  if (W <= 0 || H <= 0) {
+    // Mean and deviation have no value without pixels; zero says "no shift".
+    InitAve(s);
+    return;
+  }
 
   std::int64_t sumY = 0, sumU = 0, sumV = 0;
   for (int y = 0; y < H; ++y) {

@@ -16,7 +16,8 @@ void YuvToRgb(std::uint8_t Y, std::uint8_t U, std::uint8_t V, std::uint8_t* R, s
 void InitAve(ViewerState& s);
 
 // Means and population deviations of Y, U, V over bmp0.  A raster without
-// pixels leaves the statistics as they are (zero after InitAve).
+// pixels gives zero for all six, so no stale deviation of an earlier picture
+// lives on.
 void CalcAve(ViewerState& s);
 
 // The literal two-pass form over any raster, kept as the reference.

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pixel_test_support.h"
+#include "sharpen.h"
+
+namespace morlinde::pipeline {
+namespace {
+
+using morlinde::testing::Grey;
+using morlinde::testing::MakeRaster;
+using morlinde::testing::PixelAt;
+using morlinde::testing::PlainState;
+using morlinde::testing::RasterEquals;
+using morlinde::testing::Rgb;
+using morlinde::testing::RowName;
+
+constexpr const char* kNone = "エッジ強調なし";
+constexpr const char* kAll3 = "全方向(3x3)";
+constexpr const char* kAll5 = "全方向(5x5)";
+constexpr const char* kAllS5 = "全方向S(5x5)";
+
+// Ten presses of the small strength-down button from 1.0: about 1.4e-16.
+double TenStepsDownFromOne() {
+  double c = 1.0;
+  for (int i = 0; i < 10; ++i) c += -0.1;
+  return c;
+}
+
+// The sharpening stage over an image area of width x height that shows a
+// W x H picture at 100 %.
+ViewerState EdgeState(std::string edge, double c, int W, int H) {
+  ViewerState s = PlainState();
+  s.Edge = std::move(edge);
+  s.CoefE = c;
+  s.bmp0.SetSize(W, H);
+  return s;
+}
+
+Raster24 Sharpen(const ViewerState& s, const Raster24& A) {
+  Raster24 B(A.Width(), A.Height());
+  ImgEdge(s, A, B, s.bmp0.Width(), s.bmp0.Height(), A.Width(), A.Height());
+  return B;
+}
+
+// ---------------------------------------------------------------------------
+// One pixel in a uniform field.
+
+struct SpotRow {
+  const char* name;
+  const char* edge;
+  double c;
+  int field;
+  int spot;
+  int expected;
+};
+
+class Spot : public ::testing::TestWithParam<SpotRow> {};
+
+TEST_P(Spot, CentreOfField) {
+  const SpotRow& row = GetParam();
+  const ViewerState s = EdgeState(row.edge, row.c, 7, 7);
+  const Raster24 A = MakeRaster(7, 7, [&](int x, int y) { return Grey(x == 3 && y == 3 ? row.spot : row.field); });
+  EXPECT_EQ(PixelAt(Sharpen(s, A), 3, 3), Grey(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Spot,
+    ::testing::Values(
+        // The nine weighted ones add up to 0.9999999999999998.
+        SpotRow{"UniformOneBecomesZero", kAll3, 1.0, 1, 1, 0},
+        SpotRow{"UniformFiveKeeps", kAll3, 1.0, 5, 5, 5},
+        // 120 + (20 * 120 - 2000) / 21 = 139.05.
+        SpotRow{"WeightedRaisesSpot", kAllS5, 1.0, 100, 120, 139},
+        SpotRow{"WeightedClampsAt255", kAllS5, 20.0, 100, 120, 255},
+        // 120 + (24 * 120 - 2400) / 25 = 139.2.
+        SpotRow{"All5RaisesSpot", kAll5, 1.0, 100, 120, 139},
+        // A negative strength blurs: 120 - (8 * 120 - 800) / 9 = 102.2.
+        SpotRow{"NegativeBlurs", kAll3, -1.0, 100, 120, 102},
+        // Exactly 0.0 switches the kernel off ...
+        SpotRow{"ZeroStrengthCopies", kAll3, 0.0, 255, 10, 10},
+        // ... but the 1.4e-16 left by ten small steps down does not: the
+        // centre weight rounds up to 1 + 2^-52 and the neighbours pull the
+        // sum to 9.99999999999997.
+        SpotRow{"NearZeroStrengthStillSharpens", kAll3, TenStepsDownFromOne(), 255, 10, 9}),
+    RowName<SpotRow>);
+
+TEST(Spot, TenStepsDownIsNotZero) {
+  const double c = TenStepsDownFromOne();
+  EXPECT_NE(c, 0.0);
+  EXPECT_NEAR(c, 1.4e-16, 0.1e-16);
+}
+
+// ---------------------------------------------------------------------------
+// A vertical step from 50 to 200.
+
+struct StepRow {
+  const char* name;
+  double c;
+  int dark;    // the dark pixel next to the step
+  int bright;  // the bright pixel next to the step
+};
+
+class Step : public ::testing::TestWithParam<StepRow> {};
+
+TEST_P(Step, PixelsBesideTheStep) {
+  const StepRow& row = GetParam();
+  const ViewerState s = EdgeState(kAll3, row.c, 6, 3);
+  const Raster24 B = Sharpen(s, MakeRaster(6, 3, [](int x, int) { return Grey(x < 3 ? 50 : 200); }));
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(PixelAt(B, 2, y), Grey(row.dark)) << "row " << y;
+    EXPECT_EQ(PixelAt(B, 3, y), Grey(row.bright)) << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strengths, Step,
+                         ::testing::Values(
+                             // 50 - 450/9 is exactly 0; 200 + 450/9 = 250.
+                             StepRow{"Sharpen", 1.0, 0, 250},
+                             // Blurred: 50 + 450/9 = 100, 200 - 450/9 = 150.
+                             StepRow{"Blur", -1.0, 100, 150},
+                             // Beyond the byte range the sum is clamped, not wrapped.
+                             StepRow{"Clamped", 3.0, 0, 255}),
+                         RowName<StepRow>);
+
+// ---------------------------------------------------------------------------
+// Plain copies.
+
+struct CopyRow {
+  const char* name;
+  const char* edge;
+  double c;
+};
+
+class CopyCase : public ::testing::TestWithParam<CopyRow> {};
+
+TEST_P(CopyCase, CopiesPictureGreysOutsideLeavesInput) {
+  // A 4 x 3 picture shown from column 1 on (dX = 1) in an area of 6 x 4.
+  const CopyRow& row = GetParam();
+  ViewerState s = EdgeState(row.edge, row.c, 4, 3);
+  s.dX = 1;
+  const auto pattern = [](int x, int y) { return Rgb{x * 40 + 3, 250 - y * 60, x * y}; };
+  const Raster24 A = MakeRaster(6, 4, pattern);
+  const Raster24 B = Sharpen(s, A);
+  EXPECT_TRUE(RasterEquals(B, 6, 4, [&](int x, int y) { return x >= 1 && x < 5 && y < 3 ? pattern(x, y) : Grey(128); }));
+  EXPECT_TRUE(RasterEquals(A, 6, 4, pattern)) << "the input raster changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyCase,
+                         ::testing::Values(CopyRow{"NoneName", kNone, 1.0},           //
+                                           CopyRow{"ZeroStrengthAll3", kAll3, 0.0},    //
+                                           CopyRow{"ZeroStrengthAllS5", kAllS5, 0.0},  //
+                                           CopyRow{"UnknownName", "all3", 1.0}),       //
+                         RowName<CopyRow>);
+
+// ---------------------------------------------------------------------------
+// Blocks at the edges of the area and beside the grey outside.
+
+TEST(SharpenEdges, EdgeRowsAndColumnsRepeat) {
+  // Red is 100 in the first and last column, green in the first and last
+  // row.  At the edge the repeated column gives 100 * (1 + 8/9) - 5 * 100/9
+  // = 133.3; one further in, 0 - 3 * 100/9 is clamped to 0.  Blue 50 keeps.
+  const ViewerState s = EdgeState(kAll3, 1.0, 5, 5);
+  const auto edge = [](int i) { return i == 0 || i == 4 ? 100 : 0; };
+  const Raster24 B = Sharpen(s, MakeRaster(5, 5, [&](int x, int y) { return Rgb{edge(x), edge(y), 50}; }));
+  const int sharpened[5] = {133, 0, 0, 0, 133};
+  EXPECT_TRUE(RasterEquals(B, 5, 5, [&](int x, int y) { return Rgb{sharpened[x], sharpened[y], 50}; }));
+}
+
+TEST(SharpenEdges, PictureBesideGreyOutsideArea) {
+  // A 4 x 3 picture of 70 in an area of 6 x 3: column 3 has the grey 128 of
+  // column 4 among its neighbours: 70 + (8 * 70 - 5 * 70 - 3 * 128) / 9 =
+  // 50.67.
+  const ViewerState s = EdgeState(kAll3, 1.0, 4, 3);
+  const Raster24 B = Sharpen(s, MakeRaster(6, 3, [](int x, int) { return Grey(x < 4 ? 70 : 128); }));
+  const int expected[6] = {70, 70, 70, 50, 128, 128};
+  EXPECT_TRUE(RasterEquals(B, 6, 3, [&](int x, int) { return Grey(expected[x]); }));
+}
+
+// ---------------------------------------------------------------------------
+// Weights.
+
+TEST(CalcW2, KernelsSumToOne) {
+  // The weights of every kernel add up to 1 for any strength (to within the
+  // rounding of the divisions).
+  const struct {
+    int method, size;
+  } kernels[] = {{5, 3}, {6, 5}, {7, 5}};
+  for (const auto& k : kernels) {
+    for (double c : {-3.0, -1.0, 0.5, 1.0, 7.0, 20.0}) {
+      double sum = 0.0;
+      for (int I = 0; I < k.size; ++I)
+        for (int J = 0; J < k.size; ++J) sum += CalcW2(c, k.method, k.size, J, I);
+      EXPECT_NEAR(sum, 1.0, 1e-13) << "method " << k.method << " c " << c;
+    }
+  }
+  EXPECT_EQ(CalcW2(1.0, 7, 5, 0, 0), -1.0 / 21.0);
+  EXPECT_EQ(CalcW2(1.0, 7, 5, 1, 1), 0.0);
+  EXPECT_EQ(CalcW2(1.0, 7, 5, 2, 1), 6.0 / 21.0);
+  EXPECT_EQ(CalcW2(2.0, 5, 3, 1, 1), 16.0 / 9.0 + 1.0);
+  EXPECT_EQ(CalcW2(1.0, 0, 1, 0, 0), 1.0);
+}
+
+}  // namespace
+}  // namespace morlinde::pipeline

@@ -1,0 +1,25 @@
+#pragma once
+
+// The encoders WritePicture chooses from.  Each writes one picture to an
+// open device and throws platform::PlatformError when it cannot.
+
+#include <QIODevice>
+#include <QString>
+
+#include "raster24.h"
+
+namespace morlinde::imageio {
+
+// A 24-bit bottom-up BMP straight from the raster's rows, which already have
+// the file's layout (blue, green, red, rows padded to four bytes); the
+// toolkit's BMP writer would first make a 32-bit copy of the whole picture.
+void WriteBmp(const Raster24& picture, QIODevice& device);
+
+// A GIF whose palette of at most 256 colours comes from giflib's quantiser.
+void WriteGif(const Raster24& picture, QIODevice& device);
+
+// JPEG, TIFF and PNG through the toolkit's writers, fed a view of the
+// raster without copying it.  format is "jpeg", "tiff" or "png".
+void WriteWithToolkit(const Raster24& picture, QIODevice& device, const char* format);
+
+}  // namespace morlinde::imageio

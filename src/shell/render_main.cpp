@@ -1,0 +1,88 @@
+// morlinde-render: renders one picture file as the viewer would show it with
+// the given modes and geometry, and writes the result to a picture file.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "colour.h"
+#include "display_run.h"
+#include "errors.h"
+#include "loader.h"
+#include "picture_kind.h"
+#include "raster24.h"
+#include "render_options.h"
+#include "viewer_state.h"
+#include "writer.h"
+
+namespace {
+
+using namespace morlinde;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Render(const shell::RenderOptions& options) {
+  const int input_kind = imageio::KindCodeForPath(options.input);
+  if (input_kind < imageio::kBmp) {
+    std::cerr << "morlinde-render: " << options.input << ": not a .bmp, .jpg, .tif, .gif or .png file\n";
+    return kExitFailure;
+  }
+  // Refused before the work, so a long render never ends in nothing.
+  if (imageio::KindCodeForPath(options.output) < imageio::kBmp) {
+    std::cerr << "morlinde-render: " << options.output << ": the output name does not end in .bmp, .jpg, .tif, .gif or .png\n";
+    return kExitFailure;
+  }
+
+  ViewerState s;
+  imageio::CnvToBmp(input_kind, QFile::decodeName(options.input.c_str()), s.bmp0);
+  s.CurrentFile = options.input;
+  pipeline::InitAve(s);
+  pipeline::CalcAve(s);
+  shell::ApplyRenderOptions(options, s);
+
+  Raster24 A;
+  Raster24 B;
+  pipeline::RenderDisplay(s, A, B);
+  // Only B is written; giving back the rest first lowers the peak of a
+  // whole-picture render.
+  A.Clear();
+  s.bmp0.Clear();
+  imageio::WritePicture(B, QFile::decodeName(options.output.c_str()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Parsed before the application object exists, which sets the process
+  // locale from the environment.
+  shell::RenderOptions options;
+  try {
+    options = shell::ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const shell::UsageError& e) {
+    std::cerr << "morlinde-render: " << e.what() << "\nTry 'morlinde-render --help'.\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << shell::RenderUsage();
+    return 0;
+  }
+
+  // The image coders load as plug-ins without a display; a core application
+  // is enough.
+  QCoreApplication app(argc, argv);
+  try {
+    return Render(options);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "morlinde-render: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "morlinde-render: " << e.what() << "\n";
+  }
+  return kExitFailure;
+}

@@ -17,7 +17,7 @@ struct FilterTaps {
   int n = 1;
   TapShape shape = TapShape::EachOwn;
   double wn = 1.0;
-  double w[25] = {};  // row-major n x n, the stage's own weights
+  double w[36] = {};  // row-major n x n, the stage's own weights
 };
 
 // Kernels built twice from one source: for baseline x86-64 and for AVX2.
@@ -25,11 +25,25 @@ struct FilterTaps {
 // same order as the per-pixel form; no FMA is ever formed.
 struct FastKernels {
   // Resampled pixels for output columns [cb, ce) of one row: lines are the n
-  // block rows, wy their n weights, off and wx n byte offsets and n weights
-  // per output column.  Writes 4 bytes per pixel except the last (the fourth
-  // byte is the next pixel's blue, written after).
-  void (*zoomSpan)(int n, const std::uint8_t* const* lines, const double* wy, const std::int32_t* off,
+  // block rows, wy their n weights, q and wx the n source columns and n
+  // weights per output column (wx padded by 4 for wide loads).  Reads 4
+  // bytes per source pixel, so q must stay below the last source column of
+  // the last source row.  Writes 4 bytes per pixel except the last (the
+  // fourth byte is the next pixel's blue, written after).
+  void (*zoomSpan)(int n, const std::uint8_t* const* lines, const double* wy, const std::int32_t* q,
                    const double* wx, int cb, int ce, std::uint8_t* out);
+  // The same from source rows already turned into doubles by convertRow.
+  void (*zoomSpanRows)(int n, const double* const* rows, const double* wy, const std::int32_t* q,
+                       const double* wx, int cb, int ce, std::uint8_t* out);
+  // Source pixels [q0, q1) of a row of W pixels as doubles, four per pixel
+  // (blue, green, red, spare) at dst + 4q.
+  void (*convertRow)(const std::uint8_t* src, int q0, int q1, int W, double* dst);
+  // Output bytes [0, count) of the resampler at 100 % with n x n taps of
+  // every-own weights t.w (t.wn = 1.0): rows are the n source rows, the taps
+  // of byte i start at source byte srcBegin + i - 3 * (n / 2 - 1).  scratch
+  // holds n * (count + 3 * n) doubles.
+  void (*convolveSpan)(const FilterTaps& t, const std::uint8_t* const* rows, int srcBegin, int count,
+                       std::uint8_t* out, double* scratch);
   // Output bytes [byteBegin, byteEnd) of one row of a 3x3 or 5x5 weighted
   // filter over interleaved rows; taps reach 3 * (n / 2) bytes either side,
   // which must lie inside the rows.  scratch holds n * (byteEnd - byteBegin +

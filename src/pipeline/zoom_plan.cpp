@@ -1,6 +1,7 @@
 #include "zoom_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "kernels.h"
@@ -26,19 +27,19 @@ AxisSpan PictureSpan(int count, int ratio, int d, int limit) {
 
 namespace {
 
-void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int d, int limit, int scale) {
+void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int d, int limit) {
   const int n = m.n;
   axis.span = PictureSpan(count, ratio, d, limit);
   axis.pos.assign(count, 0.0);
   axis.q.assign(static_cast<std::size_t>(count) * n, 0);
-  axis.w.assign(static_cast<std::size_t>(count) * n, 0.0);
+  axis.w.assign(static_cast<std::size_t>(count) * n + 4, 0.0);
   for (int i = axis.span.begin; i < axis.span.end; ++i) {
     const double p = SourcePosition(i, ratio, d);
     const int p0 = static_cast<int>(p);
     axis.pos[i] = p;
     for (int k = 0; k < n; ++k) {
       const int unclamped = m.method == 0 ? p0 : p0 + k + 1 - n / 2;
-      axis.q[static_cast<std::size_t>(i) * n + k] = scale * std::clamp(unclamped, 0, limit - 1);
+      axis.q[static_cast<std::size_t>(i) * n + k] = std::clamp(unclamped, 0, limit - 1);
       if (m.method != 0) {
         axis.w[static_cast<std::size_t>(i) * n + k] =
             CalcW(m.method, n, std::fabs(static_cast<double>(unclamped) - p));
@@ -47,18 +48,64 @@ void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int 
   }
 }
 
+// Whether every on-picture index of the axis has bit for bit the weights of
+// the first.
+bool SameWeightsEverywhere(const ZoomAxis& axis, int n) {
+  const double* first = axis.w.data() + static_cast<std::size_t>(axis.span.begin) * n;
+  for (int i = axis.span.begin + 1; i < axis.span.end; ++i) {
+    const double* w = axis.w.data() + static_cast<std::size_t>(i) * n;
+    for (int k = 0; k < n; ++k) {
+      if (std::bit_cast<std::uint64_t>(w[k]) != std::bit_cast<std::uint64_t>(first[k])) return false;
+    }
+  }
+  return true;
+}
+
+void PlanUniform(ZoomPlan& plan, int ratio) {
+  const int n = plan.m.n;
+  const AxisSpan& cols = plan.cols.span;
+  const AxisSpan& rows = plan.rows.span;
+  if (ratio != 100 || plan.m.method == 0 || cols.begin == cols.end || rows.begin == rows.end) return;
+  if (!SameWeightsEverywhere(plan.cols, n) || !SameWeightsEverywhere(plan.rows, n)) return;
+  plan.uniform = true;
+  FilterTaps& t = plan.uniformTaps;
+  t.n = n;
+  t.shape = TapShape::EachOwn;
+  t.wn = 1.0;
+  const double* wx = plan.cols.w.data() + static_cast<std::size_t>(cols.begin) * n;
+  const double* wy = plan.rows.w.data() + static_cast<std::size_t>(rows.begin) * n;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) t.w[k * n + j] = wx[j] * wy[k];  // w = wx * wy, as per pixel
+  // Source column of output column c is c - dX here, one more per column.
+  int c = cols.begin;
+  while (c < cols.end && static_cast<int>(plan.cols.pos[c]) - (n / 2 - 1) < 0) ++c;
+  plan.uniformBegin = c;
+  while (c < cols.end && static_cast<int>(plan.cols.pos[c]) + n / 2 <= plan.W - 1) ++c;
+  plan.uniformEnd = c;
+}
+
 }  // namespace
 
 ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height) {
   ZoomPlan plan;
   plan.m = LookupHokan(s.Hokan);
-  BuildAxis(plan.cols, plan.m, width, s.ratio, s.dX, W, 3);
-  BuildAxis(plan.rows, plan.m, height, s.ratio, s.dY, H, 1);
+  plan.W = W;
+  plan.H = H;
+  BuildAxis(plan.cols, plan.m, width, s.ratio, s.dX, W);
+  BuildAxis(plan.rows, plan.m, height, s.ratio, s.dY, H);
   const int n = plan.m.n;
   plan.wideEnd = plan.cols.span.begin;
   while (plan.wideEnd < plan.cols.span.end &&
-         plan.cols.q[static_cast<std::size_t>(plan.wideEnd) * n + (n - 1)] < 3 * (W - 1)) {
+         plan.cols.q[static_cast<std::size_t>(plan.wideEnd) * n + (n - 1)] < W - 1) {
     ++plan.wideEnd;
+  }
+  // A source pixel feeds about (n * ratio / 100)^2 output pixels; below
+  // about one per tap the conversion costs more than it saves.
+  PlanUniform(plan, s.ratio);
+  plan.convertRows = plan.m.method != 0 && s.ratio >= 60;
+  if (plan.cols.span.begin < plan.cols.span.end) {
+    plan.srcBegin = plan.cols.q[static_cast<std::size_t>(plan.cols.span.begin) * n];
+    plan.srcEnd = plan.cols.q[static_cast<std::size_t>(plan.cols.span.end - 1) * n + (n - 1)] + 1;
   }
   return plan;
 }

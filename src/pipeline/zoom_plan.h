@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fast_kernels.h"
 #include "methods.h"
 #include "viewer_state.h"
 
@@ -33,18 +34,32 @@ AxisSpan PictureSpan(int count, int ratio, int d, int limit);
 struct ZoomAxis {
   AxisSpan span;
   std::vector<double> pos;      // source position per output index
-  std::vector<std::int32_t> q;  // n clamped source indices per output index (columns: byte offsets 3q)
-  std::vector<double> w;        // n weights per output index (unused for the nearest pixel)
+  std::vector<std::int32_t> q;  // n clamped source indices per output index
+  std::vector<double> w;        // n weights per output index, then 4 spare zeros for wide loads
 };
 
 struct ZoomPlan {
   MethodChoice m{0, 1};
   ZoomAxis cols;
   ZoomAxis rows;
+  int W = 0;
+  int H = 0;
   // Columns from here to cols.span.end read the last source column; a wide
-  // load there could reach past the end of the source, so they take the
-  // per-pixel path.
+  // load straight from the source could reach past its end there.
   int wideEnd = 0;
+  // Whether source rows are worth turning into doubles once (each source
+  // pixel then feeds several output pixels) rather than at every tap.
+  bool convertRows = false;
+  // At 100 % every pixel has the same weights (whole-pixel positions): the
+  // stage is then one convolution with weights wx[j] * wy[k] over the
+  // columns [uniformBegin, uniformEnd) whose block stays inside the source.
+  bool uniform = false;
+  FilterTaps uniformTaps;
+  int uniformBegin = 0;
+  int uniformEnd = 0;
+  // Source columns [srcBegin, srcEnd) that any output pixel reads.
+  int srcBegin = 0;
+  int srcEnd = 0;
 };
 
 ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height);

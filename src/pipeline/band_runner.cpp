@@ -103,4 +103,23 @@ void RunBands(int threads, int rows, const std::function<void(int, int)>& band) 
   if (mine) std::rethrow_exception(mine);
 }
 
+void RunPair(int threads, const std::function<void()>& first, const std::function<void()>& second) {
+  if (threads < 2) {
+    first();
+    second();
+    return;
+  }
+  std::lock_guard<std::mutex> caller(CallerMutex());
+  Helper& helper = SharedHelper();
+  helper.Start([&first] { first(); });
+  std::exception_ptr mine;
+  try {
+    second();
+  } catch (...) {
+    mine = std::current_exception();
+  }
+  helper.Wait();
+  if (mine) std::rethrow_exception(mine);
+}
+
 }  // namespace morlinde::pipeline

@@ -10,4 +10,10 @@ namespace morlinde::pipeline {
 // done.  Bands write disjoint rows; whatever they read is shared read-only.
 void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band);
 
+// Runs first on the helper thread and second on the calling thread at the
+// same time (or one after the other when threads < 2); returns when both are
+// done.  For two cooperating halves of one job, such as a producer and a
+// consumer.
+void RunPair(int threads, const std::function<void()>& first, const std::function<void()>& second);
+
 }  // namespace morlinde::pipeline

@@ -1,64 +1,17 @@
 #include "colour_fast.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "band_runner.h"
 #include "byte_store.h"
+#include "fast_kernels.h"
 
 namespace morlinde::pipeline {
 namespace {
-
-// Products of the conversions, one per byte value: Y = 0.299 R + ..., and
-// for the way back -0.344 u and -0.714 v, plus the two two-input results
-// R(Y, V) and B(Y, U), which are whole byte stores.
-struct YuvTables {
-  double yr[256], yg[256], yb[256];
-  double ur[256], ug[256], ub[256];
-  double vr[256], vg[256], vb[256];
-  double gu[256], gv[256];
-  std::uint8_t rFromYV[256 * 256];
-  std::uint8_t bFromYU[256 * 256];
-
-  YuvTables() {
-    for (int i = 0; i < 256; ++i) {
-      const double x = i;
-      yr[i] = 0.299 * x;
-      yg[i] = 0.587 * x;
-      yb[i] = 0.114 * x;
-      ur[i] = -0.169 * x;
-      ug[i] = -0.331 * x;
-      ub[i] = 0.5 * x;
-      vr[i] = 0.5 * x;
-      vg[i] = -0.419 * x;
-      vb[i] = -0.081 * x;
-      const double d = static_cast<double>(i - 128);
-      gu[i] = -0.344 * d;
-      gv[i] = -0.714 * d;
-    }
-    for (int y = 0; y < 256; ++y) {
-      for (int c = 0; c < 256; ++c) {
-        const double yy = y;
-        const double d = static_cast<double>(c - 128);
-        rFromYV[y * 256 + c] = StoreByte((yy + 1.402 * d) + 0.5);
-        bFromYU[y * 256 + c] = StoreByte((yy + 1.772 * d) + 0.5);
-      }
-    }
-  }
-};
-
-const YuvTables& Tables() {
-  static const YuvTables t;
-  return t;
-}
-
-inline void ToYuv(const YuvTables& t, std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t* Y,
-                  std::uint8_t* U, std::uint8_t* V) {
-  *Y = StoreByte(((t.yr[R] + t.yg[G]) + t.yb[B]) + 0.5);
-  *U = StoreByte(((t.ur[R] + t.ug[G]) + t.ub[B]) + 128.5);
-  *V = StoreByte(((t.vr[R] + t.vg[G]) + t.vb[B]) + 128.5);
-}
 
 void FillShift(std::uint8_t* table, double coef, double sigma) {
   for (int i = 0; i < 256; ++i) {
@@ -68,66 +21,60 @@ void FillShift(std::uint8_t* table, double coef, double sigma) {
 
 }  // namespace
 
-void RgbToYuvFast(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t* Y, std::uint8_t* U,
-                  std::uint8_t* V) {
-  ToYuv(Tables(), R, G, B, Y, U, V);
-}
-
 ColourShiftTables::ColourShiftTables(const ViewerState& s) {
   FillShift(shiftY_, s.CoefY, s.SigmaY);
   FillShift(shiftU_, s.CoefU, s.SigmaU);
   FillShift(shiftV_, s.CoefV, s.SigmaV);
 }
 
-void ColourShiftTables::Apply(std::uint8_t* bgr) const {
-  const YuvTables& t = Tables();
-  std::uint8_t Y, U, V;
-  ToYuv(t, bgr[2], bgr[1], bgr[0], &Y, &U, &V);
-  Y = shiftY_[Y];
-  U = shiftU_[U];
-  V = shiftV_[V];
-  bgr[2] = t.rFromYV[Y * 256 + V];
-  bgr[1] = StoreByte(((static_cast<double>(Y) + t.gu[U]) + t.gv[V]) + 0.5);
-  bgr[0] = t.bFromYU[Y * 256 + U];
-}
-
 void ColourShiftTables::ApplySpan(std::uint8_t* row, int cb, int ce) const {
-  for (int c = cb; c < ce; ++c) Apply(row + 3 * c);
+  const int count = ce - cb;
+  if (count <= 0) return;
+  thread_local std::vector<std::uint8_t> planes;
+  if (planes.size() < static_cast<std::size_t>(count) * 3) planes.resize(static_cast<std::size_t>(count) * 3);
+  std::uint8_t* Y = planes.data();
+  std::uint8_t* U = Y + count;
+  std::uint8_t* V = U + count;
+  const FastKernels& k = ActiveKernels();
+  k.bgrToYuvRow(row + 3 * cb, count, Y, U, V);
+  for (int i = 0; i < count; ++i) {
+    Y[i] = shiftY_[Y[i]];
+    U[i] = shiftU_[U[i]];
+    V[i] = shiftV_[V[i]];
+  }
+  k.yuvToBgrRow(Y, U, V, count, row + 3 * cb);
 }
 
 void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads) {
   const int W = bmp.Width();
   const int H = bmp.Height();
   if (W <= 0 || H <= 0) return;
-  const YuvTables& t = Tables();
+  const FastKernels& k = ActiveKernels();
 
-  // First pass: value counts per band, summed afterwards.  Integer sums do
-  // not depend on the order.
-  struct Counts {
-    std::uint64_t y[256] = {}, u[256] = {}, v[256] = {};
-  };
-  std::vector<Counts> counts(2);
+  // First pass: integer sums, which do not depend on the order, per band.
+  std::int64_t sums[2][3] = {};
   RunBands(threads, H, [&](int r0, int r1) {
-    Counts& c = counts[r0 == 0 ? 0 : 1];
+    std::int64_t* sum = sums[r0 == 0 ? 0 : 1];
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(W) * 3);
+    std::uint8_t* Y = planes.data();
+    std::uint8_t* U = Y + W;
+    std::uint8_t* V = U + W;
     for (int r = r0; r < r1; ++r) {
-      const std::uint8_t* p = bmp.ScanLine(r);
-      for (int x = 0; x < W; ++x, p += 3) {
-        std::uint8_t Y, U, V;
-        ToYuv(t, p[2], p[1], p[0], &Y, &U, &V);
-        ++c.y[Y];
-        ++c.u[U];
-        ++c.v[V];
+      k.bgrToYuvRow(bmp.ScanLine(r), W, Y, U, V);
+      std::uint32_t y = 0, u = 0, v = 0;  // at most 255 x 15000 per row
+      for (int x = 0; x < W; ++x) {
+        y += Y[x];
+        u += U[x];
+        v += V[x];
       }
+      sum[0] += y;
+      sum[1] += u;
+      sum[2] += v;
     }
   });
-  std::int64_t sumY = 0, sumU = 0, sumV = 0;
-  for (const Counts& c : counts) {
-    for (int i = 0; i < 256; ++i) {
-      sumY += static_cast<std::int64_t>(c.y[i]) * i;
-      sumU += static_cast<std::int64_t>(c.u[i]) * i;
-      sumV += static_cast<std::int64_t>(c.v[i]) * i;
-    }
-  }
+  const std::int64_t sumY = sums[0][0] + sums[1][0];
+  const std::int64_t sumU = sums[0][1] + sums[1][1];
+  const std::int64_t sumV = sums[0][2] + sums[1][2];
   s.AveY = (static_cast<double>(sumY) / W) / H;
   s.AveU = (static_cast<double>(sumU) / W) / H;
   s.AveV = (static_cast<double>(sumV) / W) / H;
@@ -144,16 +91,60 @@ void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads) {
     du[i] = b * b;
     dv[i] = c * c;
   }
-  double sqY = 0.0, sqU = 0.0, sqV = 0.0;
-  for (int r = 0; r < H; ++r) {
-    const std::uint8_t* p = bmp.ScanLine(r);
-    for (int x = 0; x < W; ++x, p += 3) {
-      std::uint8_t Y, U, V;
-      ToYuv(t, p[2], p[1], p[0], &Y, &U, &V);
-      sqY += dy[Y];
-      sqU += du[U];
-      sqV += dv[V];
+  // With two threads one converts rows ahead into a ring of row chunks while
+  // the other adds; the adds themselves stay on one thread in pixel order.
+  constexpr int kChunkRows = 8;
+  constexpr int kSlots = 4;
+  const int chunks = (H + kChunkRows - 1) / kChunkRows;
+  const std::size_t chunkBytes = static_cast<std::size_t>(W) * 3 * kChunkRows;
+  std::vector<std::uint8_t> ring(chunkBytes * (threads >= 2 ? kSlots : 1));
+  std::atomic<int> produced{0}, consumed{0};
+  auto convert = [&](int chunk, std::uint8_t* dst) {
+    const int r0 = chunk * kChunkRows;
+    const int r1 = std::min(H, r0 + kChunkRows);
+    for (int r = r0; r < r1; ++r) {
+      std::uint8_t* Y = dst + static_cast<std::size_t>(r - r0) * W * 3;
+      k.bgrToYuvRow(bmp.ScanLine(r), W, Y, Y + W, Y + 2 * W);
     }
+  };
+  double sqY = 0.0, sqU = 0.0, sqV = 0.0;
+  auto add = [&](int chunk, const std::uint8_t* src) {
+    const int rows = std::min(H, (chunk + 1) * kChunkRows) - chunk * kChunkRows;
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* Y = src + static_cast<std::size_t>(r) * W * 3;
+      const std::uint8_t* U = Y + W;
+      const std::uint8_t* V = U + W;
+      for (int x = 0; x < W; ++x) {
+        sqY += dy[Y[x]];
+        sqU += du[U[x]];
+        sqV += dv[V[x]];
+      }
+    }
+  };
+  if (threads < 2) {
+    for (int c = 0; c < chunks; ++c) {
+      convert(c, ring.data());
+      add(c, ring.data());
+    }
+  } else {
+    RunPair(
+        threads,
+        [&] {
+          for (int c = 0; c < chunks; ++c) {
+            for (int seen = consumed.load(); c - seen >= kSlots; seen = consumed.load()) consumed.wait(seen);
+            convert(c, ring.data() + chunkBytes * (c % kSlots));
+            produced.store(c + 1);
+            produced.notify_one();
+          }
+        },
+        [&] {
+          for (int c = 0; c < chunks; ++c) {
+            for (int ready = produced.load(); ready <= c; ready = produced.load()) produced.wait(ready);
+            add(c, ring.data() + chunkBytes * (c % kSlots));
+            consumed.store(c + 1);
+            consumed.notify_one();
+          }
+        });
   }
   s.SigmaY = std::sqrt((sqY / W) / H);
   s.SigmaU = std::sqrt((sqU / W) / H);

@@ -7,18 +7,14 @@
 
 namespace morlinde::pipeline {
 
-// The colour shift of the resampler with every product looked up instead of
-// multiplied.  A table entry is the very product the per-pixel form computes
-// (the same double multiply of the same two values), and the sums keep their
-// grouping, so each pixel comes out the same.
+// The colour shift of the resampler over a row: the conversions run in the
+// row kernels, and the shift of each component, which depends only on its
+// byte, is a table of the 256 results of the per-pixel formula.
 class ColourShiftTables {
  public:
   explicit ColourShiftTables(const ViewerState& s);
 
-  // Shifts one pixel held as blue, green, red in place.
-  void Apply(std::uint8_t* bgr) const;
-
-  // Shifts pixels [cb, ce) of one row.
+  // Shifts pixels [cb, ce) of one row (blue, green, red bytes) in place.
   void ApplySpan(std::uint8_t* row, int cb, int ce) const;
 
  private:
@@ -27,13 +23,10 @@ class ColourShiftTables {
   std::uint8_t shiftV_[256];
 };
 
-// Y, U and V of one pixel exactly as RgbToYuv gives them, from tables.
-void RgbToYuvFast(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t* Y, std::uint8_t* U, std::uint8_t* V);
-
-// CalcAve over any raster: the first pass counts each Y, U, V value (exact
-// in integers, in any order, on both cores); the second adds the squared
-// differences in pixel order, as the two-pass form does, from a table of the
-// 256 possible squares per component.
+// CalcAve over any raster: the first pass sums Y, U, V in integers (exact in
+// any order, on both cores); the second adds the squared differences in
+// pixel order, as the two-pass form does, from a table of the 256 possible
+// squares per component, while the other core converts the rows ahead.
 void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads);
 
 }  // namespace morlinde::pipeline

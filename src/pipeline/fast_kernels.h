@@ -54,6 +54,11 @@ struct FastKernels {
   // filterSpan.  scratch holds byteEnd - byteBegin + 6 * (n / 2) words.
   void (*gaussSpan)(int n, const std::uint8_t* const* rows, int byteBegin, int byteEnd, std::uint8_t* out,
                     std::uint16_t* scratch);
+  // RgbToYuv over `count` pixels of a row, into three planes.
+  void (*bgrToYuvRow)(const std::uint8_t* bgr, int count, std::uint8_t* Y, std::uint8_t* U, std::uint8_t* V);
+  // YuvToRgb over `count` pixels, back into blue, green, red bytes.
+  void (*yuvToBgrRow)(const std::uint8_t* Y, const std::uint8_t* U, const std::uint8_t* V, int count,
+                      std::uint8_t* bgr);
 };
 
 const FastKernels& BaselineKernels();

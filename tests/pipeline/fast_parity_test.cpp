@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -13,6 +14,7 @@
 #include "colour.h"
 #include "colour_fast.h"
 #include "display_run.h"
+#include "fast_kernels.h"
 #include "fast_options.h"
 #include "methods.h"
 #include "sharpen.h"
@@ -345,37 +347,64 @@ TEST(DisplayParity, RenderDisplayTakesTheReferenceWhenForced) {
 
 // ------------------------------------------------------------ colour model
 
-TEST(ColourParity, TableConversionMatchesRgbToYuvForEveryColour) {
-  for (int r = 0; r < 256; ++r) {
-    for (int g = 0; g < 256; ++g) {
-      for (int b = 0; b < 256; ++b) {
-        std::uint8_t y1, u1, v1, y2, u2, v2;
-        RgbToYuv(r, g, b, &y1, &u1, &v1);
-        RgbToYuvFast(r, g, b, &y2, &u2, &v2);
-        if (y1 != y2 || u1 != u2 || v1 != v2) {
-          FAIL() << "(" << r << ", " << g << ", " << b << "): reference " << +y1 << "," << +u1 << "," << +v1
-                 << " table " << +y2 << "," << +u2 << "," << +v2;
-        }
+// Every colour through the row kernels of both builds, in rows whose odd
+// length leaves a scalar tail.
+TEST(ColourParity, RowKernelsMatchTheConversionsForEveryValue) {
+  constexpr int kRow = 4099;
+  std::vector<std::uint8_t> bgr(3 * kRow), back(3 * kRow), Y(kRow), U(kRow), V(kRow);
+  for (bool baseline : {false, true}) {
+    KernelBuildGuard guard(baseline);
+    const FastKernels& k = ActiveKernels();
+    std::uint32_t next = 0;
+    while (next < (1u << 24)) {
+      const int count = static_cast<int>(std::min<std::uint32_t>(kRow, (1u << 24) - next));
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t v = next + static_cast<std::uint32_t>(i);
+        bgr[3 * i] = v & 0xFF;
+        bgr[3 * i + 1] = (v >> 8) & 0xFF;
+        bgr[3 * i + 2] = (v >> 16) & 0xFF;
       }
+      // The same values read as Y, U, V for the way back.
+      k.bgrToYuvRow(bgr.data(), count, Y.data(), U.data(), V.data());
+      for (int i = 0; i < count; ++i) {
+        std::uint8_t y, u, v;
+        RgbToYuv(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i], &y, &u, &v);
+        ASSERT_TRUE(Y[i] == y && U[i] == u && V[i] == v)
+            << "RGB " << +bgr[3 * i + 2] << "," << +bgr[3 * i + 1] << "," << +bgr[3 * i] << (baseline ? " baseline" : " AVX2");
+        Y[i] = bgr[3 * i];
+        U[i] = bgr[3 * i + 1];
+        V[i] = bgr[3 * i + 2];
+      }
+      k.yuvToBgrRow(Y.data(), U.data(), V.data(), count, back.data());
+      for (int i = 0; i < count; ++i) {
+        std::uint8_t r, g, b;
+        YuvToRgb(Y[i], U[i], V[i], &r, &g, &b);
+        ASSERT_TRUE(back[3 * i] == b && back[3 * i + 1] == g && back[3 * i + 2] == r)
+            << "YUV " << +Y[i] << "," << +U[i] << "," << +V[i] << (baseline ? " baseline" : " AVX2");
+      }
+      next += static_cast<std::uint32_t>(count);
     }
   }
 }
 
-TEST(ColourParity, TableShiftMatchesShiftColour) {
+TEST(ColourParity, ShiftedRowsMatchShiftColour) {
   std::mt19937 rng(77);
+  constexpr int kRow = 1001;
+  std::vector<std::uint8_t> row(3 * kRow);
   for (const ShiftCase& c : kShifts) {
     ViewerState s;
     SetShift(s, c);
     const ColourShiftTables tables(s);
-    for (int i = 0; i < 200000; ++i) {
-      const std::uint32_t v = rng();
-      std::uint8_t R = v & 0xFF, G = (v >> 8) & 0xFF, B = (v >> 16) & 0xFF;
-      std::uint8_t bgr[3] = {B, G, R};
-      ShiftColour(s, &R, &G, &B);
-      tables.Apply(bgr);
-      ASSERT_TRUE(bgr[0] == B && bgr[1] == G && bgr[2] == R)
-          << "pixel " << (v & 0xFFFFFF) << " with CoefY " << c.y << ": reference " << +R << "," << +G << ","
-          << +B << " table " << +bgr[2] << "," << +bgr[1] << "," << +bgr[0];
+    for (int rep = 0; rep < 50; ++rep) {
+      for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(rng() & 0xFF);
+      std::vector<std::uint8_t> expected = row;
+      for (int i = 2; i < kRow - 3; ++i) {
+        ShiftColour(s, &expected[3 * i + 2], &expected[3 * i + 1], &expected[3 * i]);
+      }
+      tables.ApplySpan(row.data(), 2, kRow - 3);
+      for (int i = 0; i < 3 * kRow; ++i) {
+        ASSERT_EQ(row[i], expected[i]) << "pixel " << i / 3 << " channel " << i % 3 << " with CoefY " << c.y;
+      }
     }
   }
 }
@@ -400,8 +429,9 @@ TEST_P(StatsParity, SameMeansAndDeviationsAsTheTwoPassForm) {
   FillPicture(bmp, c.w, c.h, c.seed);
   ViewerState ref, fast;
   CalcAveReference(bmp, ref);
-  for (int threads : {1, 2}) {
-    CalcAveFast(bmp, fast, threads);
+  for (const PathChoice& path : kPaths) {
+    KernelBuildGuard guard(path.baseline);
+    CalcAveFast(bmp, fast, path.threads);
     // Exact equality: the same doubles, not close ones.
     EXPECT_EQ(ref.AveY, fast.AveY);
     EXPECT_EQ(ref.AveU, fast.AveU);

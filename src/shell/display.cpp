@@ -1,0 +1,58 @@
+// The display run: the picture, its sizes, the caption and the read-outs.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "display_run.h"
+#include "image_view.h"
+#include "main_window.h"
+#include "number_text.h"
+#include "path_text.h"
+
+namespace morlinde::shell {
+
+namespace {
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+}  // namespace
+
+void TSDIAppForm::ImgDisp() {
+  StartTime();
+  Raster24 A;
+  Raster24 B;
+  FormCapDisp();
+  pipeline::RenderDisplay(state_, A, B);
+  // Image1 takes B and B takes the previous picture, freed with the run.
+  Image1->SwapPicture(B);
+  Image1->resize(state_.xsizeI, state_.ysizeI);
+  SetOuterSize(state_.xsizeF, state_.ysizeF);
+
+  using platform::FloatToStrOneDecimal;
+  using platform::IntToStr;
+  Label_P->setText(Text(" " + IntToStr(state_.ratio) + "%"));
+  Edit_W->setText(Text(IntToStr(state_.xsizeI)));
+  Edit_H->setText(Text(IntToStr(state_.ysizeI)));
+  Label_YC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefY)));
+  Label_VC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefV)));
+  Label_UC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefU)));
+  Label_EC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefE)));
+  StopTime();
+}
+
+void TSDIAppForm::FormCapDisp() {
+  QString caption = Text("Morlinde(" + state_.OS + ") " + platform::ExtractFileName(state_.CurrentFile) +
+                         state_.ComSize + state_.ComPos + state_.ComSlide);
+  // The toolkit reads "[*]" in a title as a modified-mark placeholder; a
+  // file name holding it must show as it is.
+  caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(caption);
+}
+
+void TSDIAppForm::StartTime() { sw_.Start(); }
+
+void TSDIAppForm::StopTime() {
+  sw_.Stop();
+  Label_T->setText(Text(sw_.ElapsedText()));
+  // Sized to its text.
+  Label_T->resize(Label_T->sizeHint().width(), Label_T->height());
+}
+
+}  // namespace morlinde::shell

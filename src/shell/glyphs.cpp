@@ -1,0 +1,123 @@
+#include "glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace morlinde::shell {
+
+namespace {
+
+QPixmap Canvas(int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
+QPixmap DrawOpen() {
+  QPixmap pixmap = Canvas(16);
+  QPainter p(&pixmap);
+  p.setPen(QColor(120, 90, 20));
+  p.setBrush(QColor(240, 200, 80));
+  p.drawRect(1, 4, 13, 10);
+  p.drawRect(1, 2, 5, 2);
+  p.setBrush(QColor(255, 225, 120));
+  p.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 14), QPoint(1, 14)}));
+  return pixmap;
+}
+
+// A floppy disk; `whole` adds a frame corner standing for the whole picture.
+QPixmap DrawSave(bool whole) {
+  QPixmap pixmap = Canvas(16);
+  QPainter p(&pixmap);
+  p.setPen(QColor(20, 40, 90));
+  p.setBrush(QColor(60, 100, 180));
+  p.drawRect(1, 1, 13, 13);
+  p.setBrush(Qt::white);
+  p.drawRect(4, 1, 7, 5);
+  p.setBrush(QColor(200, 200, 200));
+  p.drawRect(4, 9, 7, 5);
+  if (whole) {
+    p.setPen(QPen(QColor(200, 30, 30), 2));
+    p.drawLine(9, 11, 15, 11);
+    p.drawLine(14, 10, 14, 15);
+  }
+  return pixmap;
+}
+
+QPixmap DrawCut() {
+  QPixmap pixmap = Canvas(16);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.2));
+  p.drawLine(4, 1, 10, 10);
+  p.drawLine(11, 1, 5, 10);
+  p.drawEllipse(QPointF(4, 12.5), 2.5, 2.5);
+  p.drawEllipse(QPointF(11, 12.5), 2.5, 2.5);
+  return pixmap;
+}
+
+QPixmap DrawCopy() {
+  QPixmap pixmap = Canvas(16);
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(1, 1, 9, 10);
+  p.drawRect(5, 4, 9, 10);
+  return pixmap;
+}
+
+QPixmap DrawPaste() {
+  QPixmap pixmap = Canvas(16);
+  QPainter p(&pixmap);
+  p.setPen(QColor(90, 60, 20));
+  p.setBrush(QColor(190, 140, 70));
+  p.drawRect(2, 2, 10, 12);
+  p.setBrush(Qt::white);
+  p.drawRect(6, 6, 8, 9);
+  p.setBrush(QColor(120, 120, 120));
+  p.drawRect(5, 1, 4, 2);
+  return pixmap;
+}
+
+QIcon Themed(const char* name, const QPixmap& fallback) {
+  return QIcon::fromTheme(QString::fromLatin1(name), QIcon(fallback));
+}
+
+}  // namespace
+
+QIcon ToolGlyph(int index) {
+  switch (index) {
+    case 0: return Themed("edit-cut", DrawCut());
+    case 1: return Themed("edit-copy", DrawCopy());
+    case 2: return Themed("edit-paste", DrawPaste());
+    case 7: return Themed("document-open", DrawOpen());
+    case 8: return Themed("document-save", DrawSave(false));
+    case 9: return Themed("document-save-as", DrawSave(true));
+    default: return {};
+  }
+}
+
+QIcon WindowIcon() {
+  QPixmap pixmap = Canvas(32);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 40, 20), 2));
+  p.setBrush(QColor(130, 190, 240));
+  p.drawRect(2, 4, 28, 24);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 210, 60));
+  p.drawEllipse(QPointF(23, 11), 3.5, 3.5);
+  QPainterPath hills;
+  hills.moveTo(3, 27);
+  hills.lineTo(11, 13);
+  hills.lineTo(17, 21);
+  hills.lineTo(21, 17);
+  hills.lineTo(29, 27);
+  hills.closeSubpath();
+  p.setBrush(QColor(60, 140, 70));
+  p.drawPath(hills);
+  return QIcon(pixmap);
+}
+
+}  // namespace morlinde::shell

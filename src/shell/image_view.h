@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "raster24.h"
+
+namespace morlinde::shell {
+
+// The image control: shows the displayed raster unscaled from its top-left
+// corner.  It owns the raster and paints it through an image that wraps the
+// same memory, so handing a picture over costs no copy.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImageView(QWidget* parent = nullptr);
+
+  // Takes the picture by swapping rasters; `picture` receives the previous
+  // one.
+  void SwapPicture(Raster24& picture);
+  const Raster24& Picture() const { return picture_; }
+
+ signals:
+  void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+  void MouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  Raster24 picture_;
+  QImage view_;  // borrows picture_'s memory
+};
+
+}  // namespace morlinde::shell

@@ -1,0 +1,267 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "guard.h"
+#include "image_view.h"
+#include "screen.h"
+#include "spin_edit.h"
+
+namespace morlinde::shell {
+
+namespace {
+
+// Lets the window's shortcuts win over an edit box's own use of the same
+// keys (Ctrl+A saves the whole picture instead of selecting the text).
+class WindowShortcutsFirst : public QObject {
+ public:
+  WindowShortcutsFirst(QList<QAction*> actions, QObject* parent) : QObject(parent), actions_(std::move(actions)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+      for (const QAction* action : actions_) {
+        if (action->shortcut() == pressed) {
+          event->ignore();  // not taken by the edit: the shortcut runs
+          return true;
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QList<QAction*> actions_;
+};
+
+QString TwoLines(const char* first, const char* second) {
+  return QString::fromUtf8(first) + u'\n' + QString::fromUtf8(second);
+}
+
+}  // namespace
+
+TSDIAppForm::TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  // 1. The form description.
+  BuildControls();
+  BuildActions();
+  BindHandlers();
+  SetTabOrder();
+  KeepShortcutsInEdits();
+  move(197, 111);
+  SetOuterSize(state_.xsizeF, state_.ysizeF);
+
+  // 2. First caption.
+  setWindowTitle(QString::fromStdString("Morlinde(" + state_.OS + ")"));
+
+  // 3. Two-line labels.
+  Label_R->setText(TwoLines("ｽﾗｲﾄﾞ", "調整"));
+  Label_RI->setText(TwoLines("間隔", "(秒)"));
+  Label_IM->setText(TwoLines("補間", "ﾓｰﾄﾞ"));
+  Label_IS->setText(TwoLines("窓枠", "ｻｲｽﾞ"));
+  Label_AM->setText(TwoLines("平滑", "ﾓｰﾄﾞ"));
+  Label_AC->setText(TwoLines("平滑", "回数"));
+
+  // 4. Modes from the spin edits' design values, without any test.
+  SpanSet();
+  HokanModeSet();
+  HokanSet();
+  EdgeSet();
+  AveSet();
+  AveNumSet();
+
+  // 5. The rest of the arrangement and the caption.
+  Label_E->setText(TwoLines("鮮鋭", "ﾓｰﾄﾞ"));
+  FormCapDisp();
+  ToolBar3->update();
+
+  // 6. Dropped files are welcome from now on.
+  setAcceptDrops(true);
+  Button_EPP->setFocus();
+
+  // 7. The one picture named on the command line.  A failure is reported
+  // like any other and start-up goes on.
+  if (arguments.size() == 1) {
+    state_.ComSlide.clear();
+    state_.CurrentFile = arguments.front().toStdString();
+    Handle([this] { ImgGet(false, state_.CurrentFile); });
+  }
+}
+
+TSDIAppForm::~TSDIAppForm() {
+  // The controls go after this object; nothing they signal on the way
+  // (a spin edit losing the focus) may reach the handlers any more.
+  closing_ = true;
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
+void TSDIAppForm::Handle(const std::function<void()>& handler) {
+  if (closing_) return;
+  platform::RunGuarded(handler);
+}
+
+void TSDIAppForm::BindHandlers() {
+  const auto bind = [this](QAction* action, void (TSDIAppForm::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+  };
+  bind(FileOpen1, &TSDIAppForm::FileOpen1Execute);
+  bind(FileSave1, &TSDIAppForm::FileSave1Execute);
+  bind(FileSave2, &TSDIAppForm::FileSave2Execute);
+  bind(Clipin, &TSDIAppForm::ClipinExecute);
+  bind(Clipout, &TSDIAppForm::ClipoutExecute);
+  bind(ImgIncInc, &TSDIAppForm::ImgIncIncExecute);
+  bind(ImgInc, &TSDIAppForm::ImgIncExecute);
+  bind(ImgDec, &TSDIAppForm::ImgDecExecute);
+  bind(ImgDecDec, &TSDIAppForm::ImgDecDecExecute);
+  bind(Org, &TSDIAppForm::OrgExecute);
+  bind(Rst, &TSDIAppForm::RstExecute);
+
+  // The standard edit actions act on the focused edit box.
+  const auto bindEdit = [this](QAction* action, void (QLineEdit::*operation)()) {
+    connect(action, &QAction::triggered, this, [operation] {
+      if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) (edit->*operation)();
+    });
+  };
+  bindEdit(EditCut1, &QLineEdit::cut);
+  bindEdit(EditCopy1, &QLineEdit::copy);
+  bindEdit(EditPaste1, &QLineEdit::paste);
+
+  // Controls bound to an action run the action.
+  const auto run = [this](QAbstractButton* button, QAction* action) {
+    connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+  };
+  run(ToolButton1, FileOpen1);
+  run(ToolButton2, FileSave1);
+  run(ToolButton3, FileSave2);
+  run(Button_Ci, Clipin);
+  run(Button_Co, Clipout);
+  run(Button_R, Rst);
+  run(Button_PP, ImgIncInc);
+  run(Button_P, ImgInc);
+  run(Button_M, ImgDec);
+  run(Button_MM, ImgDecDec);
+  run(Button_O, Org);
+
+  const auto click = [this](QAbstractButton* button, void (TSDIAppForm::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+  };
+  click(Button_YP, &TSDIAppForm::Button_YPClick);
+  click(Button_YM, &TSDIAppForm::Button_YMClick);
+  click(Button_VP, &TSDIAppForm::Button_VPClick);
+  click(Button_VM, &TSDIAppForm::Button_VMClick);
+  click(Button_UP, &TSDIAppForm::Button_UPClick);
+  click(Button_UM, &TSDIAppForm::Button_UMClick);
+  click(Button_V, &TSDIAppForm::Button_VClick);
+  click(Button_EPP, &TSDIAppForm::Button_EPPClick);
+  click(Button_EP, &TSDIAppForm::Button_EPClick);
+  click(Button_EM, &TSDIAppForm::Button_EMClick);
+  click(Button_EMM, &TSDIAppForm::Button_EMMClick);
+  click(Button_BF, &TSDIAppForm::Button_BFClick);
+  click(Button_FW, &TSDIAppForm::Button_FWClick);
+  click(Button_SP, &TSDIAppForm::Button_SPClick);
+  click(Button_SE, &TSDIAppForm::Button_SEClick);
+
+  const auto change = [this](platform::SpinEdit* spin, void (TSDIAppForm::*handler)()) {
+    connect(spin, &platform::SpinEdit::Changed, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+  };
+  change(SpinEdit_EM, &TSDIAppForm::SpinEdit_EMChange);
+  change(SpinEdit_T, &TSDIAppForm::SpinEdit_TChange);
+  change(SpinEdit_IM, &TSDIAppForm::SpinEdit_IMChange);
+  change(SpinEdit_IS, &TSDIAppForm::SpinEdit_ISChange);
+  change(SpinEdit_AM, &TSDIAppForm::SpinEdit_AMChange);
+  change(SpinEdit_AC, &TSDIAppForm::SpinEdit_ACChange);
+
+  connect(Image1, &ImageView::MousePressed, this,
+          [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseDown(b, m, x, y); }); });
+  connect(Image1, &ImageView::MouseReleased, this,
+          [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseUp(b, m, x, y); }); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
+}
+
+void TSDIAppForm::KeepShortcutsInEdits() {
+  auto* filter = new WindowShortcutsFirst({FileOpen1, FileSave1, FileSave2}, this);
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(filter);
+}
+
+geometry::ScreenSize TSDIAppForm::Screen() const {
+  const QSize size = platform::PrimaryScreenSize();
+  return {size.width(), size.height()};
+}
+
+// The outer size counts the frame the window manager draws; it is known only
+// once the window is shown, so the size is applied again when it changes.
+void TSDIAppForm::SetOuterSize(int width, int height) {
+  outerSize_ = QSize(width, height);
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+  resize(std::max(1, width - appliedFrame_.left() - appliedFrame_.right()),
+         std::max(1, height - appliedFrame_.top() - appliedFrame_.bottom()));
+}
+
+QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }
+
+bool TSDIAppForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && !isMaximized() && !isFullScreen() &&
+      outerSize_.isValid()) {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins now(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                       frame.bottom() - client.bottom());
+    if (now != appliedFrame_) SetOuterSize(outerSize_.width(), outerSize_.height());
+  }
+  return handled;
+}
+
+void TSDIAppForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The tool bars span the client width.
+  for (QFrame* bar : {ToolBar1, ToolBar2, ToolBar3}) bar->resize(width(), bar->height());
+}
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  // The source picture goes with the close; whatever is still queued (a
+  // drop, a slide-show tick) is ignored from now on.
+  closing_ = true;
+  Timer1->stop();
+  state_.bmp0.Clear();
+  event->accept();
+}
+
+void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TSDIAppForm::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls()) files << (url.isLocalFile() ? url.toLocalFile() : QString());
+  event->acceptProposedAction();
+  // Loaded after the drop has ended, as a message of its own, so that a
+  // message box never holds up the program the file was dragged from.
+  QMetaObject::invokeMethod(
+      this, [this, files] { Handle([this, files] { WMDropFiles(files); }); }, Qt::QueuedConnection);
+}
+
+void TSDIAppForm::WMDropFiles(const QStringList& files) {
+  if (files.size() != 1 || files.front().isEmpty()) return;
+  state_.ComSlide.clear();
+  state_.CurrentFile = files.front().toStdString();
+  ImgGet(false, state_.CurrentFile);
+}
+
+}  // namespace morlinde::shell

@@ -1,0 +1,225 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QStringList>
+#include <QWidget>
+
+#include "screen_size.h"
+#include "stopwatch.h"
+#include "viewer_state.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace morlinde::platform {
+class SpinEdit;
+}
+
+namespace morlinde::shell {
+
+class ImageView;
+class TAboutBox;
+
+// The filter of the open and save dialogs.
+inline constexpr const char* kImageFilter =
+    "画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;";
+
+// The main window.  It translates events into calls of the handlers below;
+// every handler runs through Handle, which shows an error that ends it and
+// ignores anything that arrives once the window is closing.
+class TSDIAppForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `arguments` are the command-line arguments left after the toolkit took
+  // its own, without the program name; exactly one is loaded.
+  TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidget* parent = nullptr);
+  ~TSDIAppForm() override;
+
+  void SetAboutBox(TAboutBox* box) { AboutBox = box; }
+  ViewerState& State() { return state_; }
+
+  // Display run and caption.
+  void ImgDisp();
+  void FormCapDisp();
+  void StartTime();
+  void StopTime();
+
+  // Loading.
+  void ImgGet(bool fromClipboard, std::string path);
+
+  // Mode setters.
+  void SpanSet();
+  void HokanModeSet();
+  void HokanSet();
+  void EdgeSet();
+  void AveSet();
+  void AveNumSet();
+
+  // Handlers, one per event of the controls.
+  void FileOpen1Execute();
+  void FileSave1Execute();
+  void FileSave2Execute();
+  void ClipinExecute();
+  void ClipoutExecute();
+  void ImgIncIncExecute();
+  void ImgIncExecute();
+  void ImgDecExecute();
+  void ImgDecDecExecute();
+  void OrgExecute();
+  void RstExecute();
+  void Button_YPClick();
+  void Button_YMClick();
+  void Button_VPClick();
+  void Button_VMClick();
+  void Button_UPClick();
+  void Button_UMClick();
+  void Button_EPPClick();
+  void Button_EPClick();
+  void Button_EMClick();
+  void Button_EMMClick();
+  void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void Button_BFClick();
+  void Button_FWClick();
+  void Button_SPClick();
+  void Button_SEClick();
+  void Timer1Timer();
+  void SpinEdit_EMChange();
+  void SpinEdit_TChange();
+  void SpinEdit_IMChange();
+  void SpinEdit_ISChange();
+  void SpinEdit_AMChange();
+  void SpinEdit_ACChange();
+  void Button_VClick();
+  // Files dropped on the window; only a drop of exactly one file loads.
+  void WMDropFiles(const QStringList& files);
+
+  // Runs one handler under the error guard, unless the window is closing.
+  void Handle(const std::function<void()>& handler);
+
+  // The window's outer size, frame included as far as the window manager
+  // tells it.
+  void SetOuterSize(int width, int height);
+  QSize OuterSize() const;
+
+  geometry::ScreenSize Screen() const;
+  bool Closing() const { return closing_; }
+
+  // Controls, by their names.
+  QFrame* ToolBar1;
+  QToolButton* ToolButton1;
+  QToolButton* ToolButton2;
+  QToolButton* ToolButton3;
+  QPushButton* Button_Ci;
+  QPushButton* Button_Co;
+  QPushButton* Button_R;
+  QLabel* Label_W;
+  QLineEdit* Edit_W;
+  QLabel* Label_H;
+  QLineEdit* Edit_H;
+  QLineEdit* Edit_S1;
+  QLabel* Label_T;
+
+  QFrame* ToolBar2;
+  QCheckBox* CheckBox_A;
+  QLabel* Label_Z;
+  QPushButton* Button_PP;
+  QPushButton* Button_P;
+  QPushButton* Button_M;
+  QPushButton* Button_MM;
+  QPushButton* Button_O;
+  QLabel* Label_P;
+  QPushButton* Button_YP;
+  QPushButton* Button_YM;
+  QLabel* Label_YC;
+  QPushButton* Button_VP;
+  QPushButton* Button_VM;
+  QLabel* Label_VC;
+  QPushButton* Button_UP;
+  QPushButton* Button_UM;
+  QLabel* Label_UC;
+  QPushButton* Button_V;
+
+  QFrame* ToolBar3;
+  QLabel* Label_E;
+  platform::SpinEdit* SpinEdit_EM;
+  QPushButton* Button_EPP;
+  QPushButton* Button_EP;
+  QPushButton* Button_EM;
+  QPushButton* Button_EMM;
+  QLabel* Label_EC;
+  QWidget* Splitter1;
+  QLabel* Label_R;
+  QPushButton* Button_BF;
+  QPushButton* Button_FW;
+  QPushButton* Button_SP;
+  QPushButton* Button_SE;
+  QLabel* Label_RI;
+  platform::SpinEdit* SpinEdit_T;
+  QWidget* Splitter2;
+  QLabel* Label_IM;
+  platform::SpinEdit* SpinEdit_IM;
+  QLabel* Label_IS;
+  platform::SpinEdit* SpinEdit_IS;
+  QWidget* Splitter3;
+  QLabel* Label_AM;
+  platform::SpinEdit* SpinEdit_AM;
+  QLabel* Label_AC;
+  platform::SpinEdit* SpinEdit_AC;
+
+  ImageView* Image1;
+
+  QAction* FileOpen1;
+  QAction* FileSave1;
+  QAction* FileSave2;
+  QAction* Clipin;
+  QAction* Clipout;
+  QAction* ImgIncInc;
+  QAction* ImgInc;
+  QAction* ImgDec;
+  QAction* ImgDecDec;
+  QAction* Org;
+  QAction* Rst;
+  QAction* EditCut1;
+  QAction* EditCopy1;
+  QAction* EditPaste1;
+
+  QTimer* Timer1;
+  TAboutBox* AboutBox = nullptr;
+
+  // The name last chosen in the open and save dialogs.
+  QString OpenDialogFileName;
+  QString SaveDialogFileName;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Form description: creates and places every control (main_window_layout.cpp).
+  void BuildControls();
+  void BuildActions();
+  void BindHandlers();
+  void SetTabOrder();
+  void KeepShortcutsInEdits();
+
+  ViewerState& state_;
+  platform::Stopwatch sw_;
+  bool closing_ = false;
+  QSize outerSize_;
+  QMargins appliedFrame_;
+};
+
+}  // namespace morlinde::shell

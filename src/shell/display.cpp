@@ -12,6 +12,14 @@ namespace morlinde::shell {
 
 namespace {
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// A read-out behind one blank.  (Built by appending: GCC 12 warns falsely
+// about `" " + std::string&&`.)
+QString Blank(const std::string& text) {
+  std::string shown = " ";
+  shown += text;
+  return Text(shown);
+}
 }  // namespace
 
 void TSDIAppForm::ImgDisp() {
@@ -27,13 +35,13 @@ void TSDIAppForm::ImgDisp() {
 
   using platform::FloatToStrOneDecimal;
   using platform::IntToStr;
-  Label_P->setText(Text(" " + IntToStr(state_.ratio) + "%"));
+  Label_P->setText(Blank(IntToStr(state_.ratio) + "%"));
   Edit_W->setText(Text(IntToStr(state_.xsizeI)));
   Edit_H->setText(Text(IntToStr(state_.ysizeI)));
-  Label_YC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefY)));
-  Label_VC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefV)));
-  Label_UC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefU)));
-  Label_EC->setText(Text(" " + FloatToStrOneDecimal(state_.CoefE)));
+  Label_YC->setText(Blank(FloatToStrOneDecimal(state_.CoefY)));
+  Label_VC->setText(Blank(FloatToStrOneDecimal(state_.CoefV)));
+  Label_UC->setText(Blank(FloatToStrOneDecimal(state_.CoefU)));
+  Label_EC->setText(Blank(FloatToStrOneDecimal(state_.CoefE)));
   StopTime();
 }
 

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -130,14 +131,14 @@ void TSDIAppForm::BindHandlers() {
   bind(Rst, &TSDIAppForm::RstExecute);
 
   // The standard edit actions act on the focused edit box.
-  const auto bindEdit = [this](QAction* action, void (QLineEdit::*operation)()) {
+  const auto bindEdit = [this](QAction* action, const std::function<void(QLineEdit*)>& operation) {
     connect(action, &QAction::triggered, this, [operation] {
-      if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) (edit->*operation)();
+      if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) operation(edit);
     });
   };
-  bindEdit(EditCut1, &QLineEdit::cut);
-  bindEdit(EditCopy1, &QLineEdit::copy);
-  bindEdit(EditPaste1, &QLineEdit::paste);
+  bindEdit(EditCut1, [](QLineEdit* edit) { edit->cut(); });
+  bindEdit(EditCopy1, [](QLineEdit* edit) { edit->copy(); });
+  bindEdit(EditPaste1, [](QLineEdit* edit) { edit->paste(); });
 
   // Controls bound to an action run the action.
   const auto run = [this](QAbstractButton* button, QAction* action) {

@@ -1,0 +1,64 @@
+// Bringing a picture in: the loader and its entry points (open dialog,
+// clipboard; the drop and the command line are in main_window.cpp).
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "colour.h"
+#include "file_dialogs.h"
+#include "loader.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "number_text.h"
+#include "path_text.h"
+#include "picture_kind.h"
+#include "sizing.h"
+
+namespace morlinde::shell {
+
+void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
+  const int code = fromClipboard ? imageio::kClipboard : imageio::KindCodeForPath(path);
+  if (code == imageio::kRefused) {
+    platform::MessageBoxOk(QStringLiteral("入力画像がbmp,jpg,tif,gif,pngではありません。"));
+    return;
+  }
+  state_.ComPos.clear();
+  // A decoder error leaves here: bmp0, ComSize and the display stay as they
+  // were, while the name and the caption parts above have already changed.
+  if (code == imageio::kClipboard) {
+    imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
+  } else {
+    imageio::CnvToBmp(code, QString::fromStdString(path), state_.bmp0);
+  }
+  state_.ComSize = " (" + platform::IntToStr(state_.bmp0.Width()) + "x" +
+                   platform::IntToStr(state_.bmp0.Height()) + ")";
+  const geometry::ScreenSize screen = Screen();
+  if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
+  geometry::FrmSizMod1(state_, screen);
+  pipeline::InitAve(state_);
+  pipeline::CalcAve(state_);
+  ImgDisp();
+}
+
+void TSDIAppForm::FileOpen1Execute() {
+  // The dialog opens with the last chosen name and its own folder.
+  OpenDialogFileName = QString::fromStdString(platform::ExtractFileName(OpenDialogFileName.toStdString()));
+  const std::optional<QString> chosen =
+      platform::Dialogs().OpenFileName(QString::fromUtf8(kImageFilter), OpenDialogFileName);
+  if (!chosen) return;
+  OpenDialogFileName = *chosen;
+  state_.ComSlide.clear();
+  state_.CurrentFile = chosen->toStdString();
+  ImgGet(false, state_.CurrentFile);
+}
+
+void TSDIAppForm::ClipinExecute() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasImage()) return;
+  state_.ComSlide.clear();
+  state_.CurrentFile = kClipBoardMarker;
+  ImgGet(true, state_.CurrentFile);
+}
+
+}  // namespace morlinde::shell

@@ -1,0 +1,277 @@
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+#include "display_run.h"
+#include "image_view.h"
+#include "window_fixture.h"
+
+namespace morlinde::testing {
+namespace {
+
+using Kind = ScriptedMessages::Kind;
+const QString kRefusal = QStringLiteral("入力画像がbmp,jpg,tif,gif,pngではありません。");
+
+bool SamePixels(const Raster24& a, const Raster24& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y))) return false;
+  }
+  return true;
+}
+
+TEST_F(WindowTest, DialogPictureIsFittedShownAndReadOut) {
+  Make();
+  state.ComSlide = " [3/12]";
+  OpenByDialog(Picture(QStringLiteral("name.jpg"), 640, 480, "JPEG"));
+
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") name.jpg (640x480)"));
+  EXPECT_EQ(form->windowHandle()->title(), Caption());
+  EXPECT_EQ(state.ComSize, " (640x480)");
+  EXPECT_EQ(state.ratio, 187);
+  EXPECT_EQ(state.xsizeI, 1196);
+  EXPECT_EQ(state.ysizeI, 897);
+  EXPECT_EQ(state.xsizeF, 1226);
+  EXPECT_EQ(state.ysizeF, 1035);
+  EXPECT_EQ(form->Image1->geometry(), QRect(6, 92, 1196, 897));
+  EXPECT_EQ(form->OuterSize(), QSize(1226, 1035));
+  EXPECT_EQ(form->Label_P->text(), QStringLiteral(" 187%"));
+  EXPECT_EQ(form->Edit_W->text(), QStringLiteral("1196"));
+  EXPECT_EQ(form->Edit_H->text(), QStringLiteral("897"));
+  EXPECT_EQ(form->Label_YC->text(), QStringLiteral(" 0.0"));
+  EXPECT_EQ(form->Label_VC->text(), QStringLiteral(" 0.0"));
+  EXPECT_EQ(form->Label_UC->text(), QStringLiteral(" 0.0"));
+  EXPECT_EQ(form->Label_EC->text(), QStringLiteral(" 1.0"));
+  EXPECT_TRUE(form->Label_T->text().startsWith(QStringLiteral("Time: 00:00:")));
+  EXPECT_EQ(form->Label_T->width(), form->Label_T->sizeHint().width());
+  EXPECT_NE(state.SigmaY, 0.0);
+
+  // The control shows exactly what the pipeline makes of the picture.
+  Raster24 A, B;
+  pipeline::RenderDisplay(state, A, B);
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), B));
+}
+
+TEST_F(WindowTest, OpenDialogStartsWithTheLastChosenNameAndCancelChangesNothing) {
+  Make();
+  const QString path = Picture(QStringLiteral("first.png"), 40, 30);
+  OpenByDialog(path);
+  ASSERT_EQ(dialogs.openAsked.size(), 1u);
+  EXPECT_EQ(dialogs.openAsked[0].fileName, QString());
+  EXPECT_EQ(dialogs.openAsked[0].filter,
+            QStringLiteral("画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;"));
+
+  const QString caption = Caption();
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);  // cancelled: nothing scripted
+  ASSERT_EQ(dialogs.openAsked.size(), 2u);
+  EXPECT_EQ(dialogs.openAsked[1].fileName, QStringLiteral("first.png"));
+  EXPECT_EQ(Caption(), caption);
+  EXPECT_EQ(state.CurrentFile, path.toStdString());
+}
+
+struct KindRow {
+  const char* name;
+  const char* file;
+  const char* format;  // written as; the extension alone decides how it is read
+  bool loads;
+};
+void PrintTo(const KindRow& row, std::ostream* os) { *os << row.name; }
+
+const KindRow kKinds[] = {
+    {"UpperJpg", "PHOTO.JPG", "JPEG", true},
+    {"MixedPng", "Photo.Png", "PNG", true},
+    {"Bmp", "a.bmp", "BMP", true},
+    {"Tif", "a.tif", "TIFF", true},
+    {"Jpeg", "photo.jpeg", "JPEG", false},
+    {"Tiff", "scan.tiff", "TIFF", false},
+    {"NoExtension", "picture", "PNG", false},
+};
+
+class KindTable : public WindowTest, public ::testing::WithParamInterface<KindRow> {};
+
+TEST_P(KindTable, ExtensionDecides) {
+  Make();
+  const KindRow& row = GetParam();
+  const QString path = Picture(QString::fromLatin1(row.file), 32, 24, row.format);
+  OpenByDialog(path);
+  EXPECT_EQ(state.CurrentFile, path.toStdString());
+  if (row.loads) {
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(state.bmp0.Width(), 32);
+    EXPECT_EQ(state.ComSize, " (32x24)");
+  } else {
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, Kind::Ok);
+    EXPECT_EQ(messages.shown[0].text, kRefusal);
+    EXPECT_TRUE(state.bmp0.Empty());
+    EXPECT_EQ(state.ComSize, "");
+    EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindTable, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, RefusedKindKeepsThePictureButTakesTheName) {
+  Make();
+  OpenByDialog(Picture(QStringLiteral("good.png"), 64, 48));
+  const Raster24* before = &state.bmp0;
+  const int width = state.bmp0.Width();
+  state.ComPos = " (X:1 Y:2)";
+  OpenByDialog(Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG"));
+  EXPECT_EQ(messages.Texts(Kind::Ok), std::vector<QString>{kRefusal});
+  EXPECT_EQ(&state.bmp0, before);
+  EXPECT_EQ(state.bmp0.Width(), width);
+  EXPECT_EQ(state.ComPos, " (X:1 Y:2)");  // not emptied: the refusal comes first
+  EXPECT_EQ(state.ComSize, " (64x48)");
+  EXPECT_TRUE(state.CurrentFile.ends_with("photo.jpeg"));
+}
+
+TEST_F(WindowTest, UndecodablePictureReportsTheErrorAndKeepsTheDisplay) {
+  Make();
+  OpenByDialog(Picture(QStringLiteral("good.png"), 64, 48));
+  const QString caption = Caption();
+  const QString shownW = form->Edit_W->text();
+  Raster24 shown;
+  shown.CopyFrom(form->Image1->Picture());
+  state.ComPos = " (X:1 Y:2)";
+  state.ComSlide = " [1/2]";
+
+  const QString broken = dir.filePath(QStringLiteral("broken.png"));
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no picture");
+  file.close();
+  OpenByDialog(broken);
+
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, Kind::Error);
+  EXPECT_FALSE(messages.shown[0].text.isEmpty());
+  EXPECT_EQ(state.CurrentFile, broken.toStdString());
+  EXPECT_EQ(state.ComSlide, "");
+  EXPECT_EQ(state.ComPos, "");
+  EXPECT_EQ(state.ComSize, " (64x48)");
+  EXPECT_EQ(state.bmp0.Width(), 64);
+  EXPECT_EQ(Caption(), caption);
+  EXPECT_EQ(form->Edit_W->text(), shownW);
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), shown));
+}
+
+TEST_F(WindowTest, WithoutTheFitTheRatioStaysAndTheWindowKeepsItsMinimumWidth) {
+  Make();
+  QTest::mouseClick(form->CheckBox_A, Qt::LeftButton);
+  ASSERT_FALSE(form->CheckBox_A->isChecked());
+  state.dX = 5;
+  OpenByDialog(Picture(QStringLiteral("plain.png"), 640, 480));
+  EXPECT_EQ(state.ratio, 100);
+  EXPECT_EQ(state.dX, 5);
+  EXPECT_EQ(form->Image1->size(), QSize(640, 480));
+  EXPECT_EQ(form->OuterSize(), QSize(710, 618));
+}
+
+TEST_F(WindowTest, ClipboardPictureIsCaptionedAsClipBoard) {
+  Make();
+  QImage image(100, 50, QImage::Format_RGB32);
+  image.fill(qRgb(10, 200, 30));
+  QGuiApplication::clipboard()->setImage(image);
+  state.ComSlide = " [2/5]";
+  QTest::mouseClick(form->Button_Ci, Qt::LeftButton);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(state.CurrentFile, "ClipBoard");
+  EXPECT_EQ(state.ComSlide, "");
+  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") ClipBoard (100x50)"));
+  const std::uint8_t* px = state.bmp0.ScanLine(0);
+  EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{30, 200, 10}));
+}
+
+TEST_F(WindowTest, ClipboardWithoutPictureDoesNothing) {
+  Make();
+  QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
+  QTest::mouseClick(form->Button_Ci, Qt::LeftButton);
+  EXPECT_TRUE(state.CurrentFile.empty());
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Drops the files on the window as a desktop would and lets the queued load run.
+void Drop(QWidget* target, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  data.setUrls(urls);
+  const QPointF at(300, 200);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  QCoreApplication::processEvents();
+}
+
+TEST_F(WindowTest, DroppingOneFileLoadsItAndEmptiesTheSlideIndex) {
+  Make();
+  state.ComSlide = " [3/12]";
+  Drop(form.get(), {Picture(QStringLiteral("dropped.png"), 80, 60)});
+  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") dropped.png (80x60)"));
+  EXPECT_EQ(state.ComSlide, "");
+}
+
+TEST_F(WindowTest, DroppingTwoFilesDoesNothing) {
+  Make();
+  state.ComSlide = " [3/12]";
+  Drop(form.get(), {Picture(QStringLiteral("a.png"), 8, 8), Picture(QStringLiteral("b.png"), 8, 8)});
+  EXPECT_TRUE(state.CurrentFile.empty());
+  EXPECT_EQ(state.ComSlide, " [3/12]");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WindowTest, OneCommandLineArgumentIsLoadedAtStartUp) {
+  Make({Picture(QStringLiteral("start.png"), 640, 480)});
+  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") start.png (640x480)"));
+  EXPECT_EQ(state.ratio, 187);
+  EXPECT_EQ(form->OuterSize(), QSize(1226, 1035));
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(197, 111));
+}
+
+TEST_F(WindowTest, TwoCommandLineArgumentsLoadNothing) {
+  Make({Picture(QStringLiteral("a.png"), 8, 8), Picture(QStringLiteral("b.png"), 8, 8)});
+  EXPECT_TRUE(state.CurrentFile.empty());
+  EXPECT_EQ(form->OuterSize(), QSize(710, 330));
+}
+
+TEST_F(WindowTest, UndecodableCommandLinePictureIsReportedAndTheWindowOpens) {
+  const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("\xff\xd8 truncated");
+  file.close();
+  Make({broken});
+  EXPECT_EQ(messages.Texts(Kind::Error).size(), 1u);
+  EXPECT_EQ(state.CurrentFile, broken.toStdString());
+  EXPECT_TRUE(state.bmp0.Empty());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") "));
+}
+
+TEST_F(WindowTest, UnsupportedCommandLineKindIsRefused) {
+  Make({dir.filePath(QStringLiteral("notes.txt"))});
+  EXPECT_EQ(messages.Texts(Kind::Ok), std::vector<QString>{kRefusal});
+  EXPECT_TRUE(state.CurrentFile.ends_with("notes.txt"));
+  EXPECT_TRUE(state.bmp0.Empty());
+}
+
+TEST_F(WindowTest, FileNameWithTitleMarkShowsAsItIs) {
+  Make();
+  OpenByDialog(Picture(QStringLiteral("odd[*].png"), 8, 8));
+  EXPECT_EQ(form->windowHandle()->title(),
+            QStringLiteral("Morlinde(") + Os() + QStringLiteral(") odd[*].png (8x8)"));
+}
+
+}  // namespace
+}  // namespace morlinde::testing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "main_window.h"
+#include "platform_fakes.h"
+#include "viewer_state.h"
+
+namespace morlinde::testing {
+
+// A real main window on a 1920 x 1080 screen, with scripted message boxes
+// and dialogs, and a folder for pictures made by the test.
+class WindowTest : public ::testing::Test {
+ protected:
+  void Make(const QStringList& arguments = {}) {
+    form = std::make_unique<shell::TSDIAppForm>(state, arguments);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+
+  // Writes a w x h picture with a colour ramp and returns its path.
+  QString Picture(const QString& name, int w, int h, const char* format = nullptr) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, format)) << path.toStdString();
+    return path;
+  }
+
+  // Chooses the path in the open dialog, through the tool button.
+  void OpenByDialog(const QString& path);
+
+  QString Caption() const { return form->windowTitle(); }
+  static QString Os() { return QString::fromLatin1(kOsBits); }
+
+  ScriptedMessages messages;
+  ScriptedFileDialogs dialogs;
+  ScreenSizeOverride screen{QSize(1920, 1080)};
+  QTemporaryDir dir;
+  ViewerState state;
+  std::unique_ptr<shell::TSDIAppForm> form;
+};
+
+}  // namespace morlinde::testing

@@ -1,0 +1,57 @@
+#include "platform_fakes.h"
+
+#include "screen.h"
+
+namespace morlinde::testing {
+
+ScriptedMessages::ScriptedMessages() { platform::SetMessageResponder(this); }
+ScriptedMessages::~ScriptedMessages() { platform::SetMessageResponder(nullptr); }
+
+void ScriptedMessages::Inform(const QString& text) { shown.push_back({Kind::Ok, text}); }
+
+bool ScriptedMessages::AskYesNo(const QString& text) {
+  shown.push_back({Kind::YesNo, text});
+  if (answers.empty()) return false;
+  const bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+void ScriptedMessages::ReportError(const QString& text) { shown.push_back({Kind::Error, text}); }
+
+std::vector<QString> ScriptedMessages::Texts(Kind kind) const {
+  std::vector<QString> texts;
+  for (const Shown& s : shown) {
+    if (s.kind == kind) texts.push_back(s.text);
+  }
+  return texts;
+}
+
+ScriptedFileDialogs::ScriptedFileDialogs() { platform::SetFileDialogs(this); }
+ScriptedFileDialogs::~ScriptedFileDialogs() { platform::SetFileDialogs(nullptr); }
+
+namespace {
+std::optional<QString> Next(std::deque<std::optional<QString>>& choices) {
+  std::optional<QString> choice;
+  if (!choices.empty()) {
+    choice.swap(choices.front());
+    choices.pop_front();
+  }
+  return choice;
+}
+}  // namespace
+
+std::optional<QString> ScriptedFileDialogs::OpenFileName(const QString& filter, const QString& fileName) {
+  openAsked.push_back({filter, fileName});
+  return Next(openChoices);
+}
+
+std::optional<QString> ScriptedFileDialogs::SaveFileName(const QString& filter, const QString& fileName) {
+  saveAsked.push_back({filter, fileName});
+  return Next(saveChoices);
+}
+
+ScreenSizeOverride::ScreenSizeOverride(QSize size) { platform::SetScreenSizeOverride(size); }
+ScreenSizeOverride::~ScreenSizeOverride() { platform::SetScreenSizeOverride(std::nullopt); }
+
+}  // namespace morlinde::testing

@@ -93,11 +93,15 @@ void CopyIntoRaster(const QImage& image, Raster24& out) {
   }
 }
 
-// Converts the decoded picture into a fresh raster and only then replaces
-// out, so a failure leaves out as it was.
-void StoreImage(QImage& image, Raster24& out, const QString& what) {
+// Converts the picture into a fresh raster and only then replaces out, so a
+// failure leaves out as it was.  An opaque 32-bit image of our own (owned),
+// the usual decoded form of photos, is first turned into blue-green-red rows
+// within its own memory, which the toolkit does in place and which shrinks
+// it by a quarter before the raster is allocated.
+void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
   CheckSize(image.size(), what);
   ConvertToSRgb(image);
+  if (owned && image.format() == QImage::Format_RGB32) image.convertTo(QImage::Format_BGR888);
   Raster24 converted;
   try {
     converted.SetSize(image.width(), image.height());
@@ -133,12 +137,12 @@ void CnvToBmp(int code, const QString& path, Raster24& bmp0) {
   if (!reader.read(&image)) {
     Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3").arg(what, kind, reader.errorString()));
   }
-  StoreImage(image, bmp0, what);
+  StoreImage(image, bmp0, what, true);
 }
 
 void ImageToRaster(const QImage& image, Raster24& out) {
   QImage work = image;  // shares the pixels; a colour conversion detaches
-  StoreImage(work, out, QStringLiteral("from the clipboard"));
+  StoreImage(work, out, QStringLiteral("from the clipboard"), false);
 }
 
 QImage RasterToImage(const Raster24& raster) {

@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <string_view>
+
 #include "raster24.h"
 
 namespace morlinde::imageio {
@@ -20,6 +22,6 @@ void WriteGif(const Raster24& picture, QIODevice& device);
 
 // JPEG, TIFF and PNG through the toolkit's writers, fed a view of the
 // raster without copying it.  format is "jpeg", "tiff" or "png".
-void WriteWithToolkit(const Raster24& picture, QIODevice& device, const char* format);
+void WriteWithToolkit(const Raster24& picture, QIODevice& device, std::string_view format);
 
 }  // namespace morlinde::imageio

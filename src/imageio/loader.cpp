@@ -3,8 +3,10 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,46 @@ namespace {
 // converters, small enough that the temporary band stays a few megabytes
 // even for the widest picture.
 constexpr int kBandRows = 64;
+
+// Collects the decoders' own warnings during one read.  They say what is
+// wrong with a file ("Not a JPEG file: starts with 0x89 0x50") where the
+// reader's error text only says that it failed.  Messages of other
+// categories go on to the handler that was there before.
+class DecoderWarnings {
+ public:
+  DecoderWarnings() {
+    active_ = this;
+    previous_ = qInstallMessageHandler(&Handle);
+  }
+  ~DecoderWarnings() {
+    qInstallMessageHandler(previous_);
+    active_ = nullptr;
+  }
+  DecoderWarnings(const DecoderWarnings&) = delete;
+  DecoderWarnings& operator=(const DecoderWarnings&) = delete;
+
+  QString Text() const { return warnings_.join(QStringLiteral("; ")); }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (active_ && FromDecoder(context)) {
+      active_->warnings_ << message;
+    } else if (previous_) {
+      previous_(type, context, message);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+  }
+
+  // The toolkit's coders log under "qt.gui.imageio" and its subcategories.
+  static bool FromDecoder(const QMessageLogContext& context) {
+    return context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0;
+  }
+
+  static inline DecoderWarnings* active_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  QStringList warnings_;
+};
 
 [[noreturn]] void Fail(const QString& text) { throw platform::PlatformError(text.toStdString()); }
 
@@ -129,13 +171,17 @@ void CnvToBmp(int code, const QString& path, Raster24& bmp0) {
   reader.setAutoTransform(true);
   reader.setAllocationLimit(kDecodeLimitMiB);
 
-  // Most headers state the size; refuse a hostile one before decoding.
-  const QSize announced = reader.size();
-  if (announced.isValid()) CheckSize(announced, what);
-
   QImage image;
-  if (!reader.read(&image)) {
-    Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3").arg(what, kind, reader.errorString()));
+  {
+    const DecoderWarnings warnings;
+    // Most headers state the size; refuse a hostile one before decoding.
+    const QSize announced = reader.size();
+    if (announced.isValid()) CheckSize(announced, what);
+    if (!reader.read(&image)) {
+      QString reason = reader.errorString();
+      if (!warnings.Text().isEmpty()) reason += QStringLiteral(" (") + warnings.Text() + QLatin1Char(')');
+      Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3").arg(what, kind, reason));
+    }
   }
   StoreImage(image, bmp0, what, true);
 }

@@ -23,7 +23,8 @@ inline constexpr int kDecodeLimitMiB = 2048;
 // an embedded colour profile is converted to sRGB and transparent pixels are
 // laid onto white.  Throws platform::PlatformError with an English text
 // naming the file when it cannot be opened or decoded, is too large or has
-// no pixels; bmp0 is left unchanged then.
+// no pixels; bmp0 is left unchanged then.  The clipboard (kClipboard) is no
+// file: its picture goes through ImageToRaster.
 void CnvToBmp(int code, const QString& path, Raster24& bmp0);
 
 // The same conversion for a picture already in memory (the clipboard road).

@@ -1,6 +1,5 @@
 #include <QImageWriter>
 
-#include <cstring>
 
 #include "encoders.h"
 #include "errors.h"
@@ -8,9 +7,9 @@
 
 namespace morlinde::imageio {
 
-void WriteWithToolkit(const Raster24& picture, QIODevice& device, const char* format) {
-  QImageWriter writer(&device, format);
-  if (std::strcmp(format, "jpeg") == 0) writer.setQuality(100);
+void WriteWithToolkit(const Raster24& picture, QIODevice& device, std::string_view format) {
+  QImageWriter writer(&device, QByteArray(format.data(), static_cast<qsizetype>(format.size())));
+  if (format == "jpeg") writer.setQuality(100);
   // These writers take blue-green-red rows as they are, one at a time.
   if (!writer.write(RasterToImage(picture))) throw platform::PlatformError(writer.errorString().toStdString());
 }

@@ -35,7 +35,7 @@ void WritePicture(const Raster24& picture, const QString& path) {
         WriteGif(picture, file);
         break;
       default:
-        WriteWithToolkit(picture, file, KindFormatName(code).data());
+        WriteWithToolkit(picture, file, KindFormatName(code));
         break;
     }
   } catch (const platform::PlatformError& e) {

@@ -1,11 +1,13 @@
 #include "render_options.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
+#include <string_view>
 
 #include "methods.h"
 
@@ -67,6 +69,36 @@ std::string DefaultName(const MethodRow (&table)[N], std::string_view option) {
   return std::string(FindOption(table, option)->name);
 }
 
+// Every option takes one value; each row reads it into its field.
+struct OptionRow {
+  std::string_view name;
+  void (*set)(RenderOptions& o, const std::string& name, const std::string& value);
+};
+
+using Text = const std::string&;
+
+constexpr OptionRow kOptions[] = {
+    {"--ratio", [](RenderOptions& o, Text n, Text v) { o.ratio = ParseInt(n, v, 1, 10000); }},
+    {"--dx", [](RenderOptions& o, Text n, Text v) { o.dX = ParseInt(n, v, kIntMin, kIntMax); }},
+    {"--dy", [](RenderOptions& o, Text n, Text v) { o.dY = ParseInt(n, v, kIntMin, kIntMax); }},
+    {"--size", [](RenderOptions& o, Text, Text v) { ParseSize(v, o); }},
+    {"--interp", [](RenderOptions& o, Text n, Text v) { o.Hokan = ParseName(n, v, pipeline::kHokanTable); }},
+    {"--smooth", [](RenderOptions& o, Text n, Text v) { o.Ave = ParseName(n, v, pipeline::kAveTable); }},
+    {"--passes", [](RenderOptions& o, Text n, Text v) { o.AveNum = ParseInt(n, v, 0, 5); }},
+    {"--sharpen", [](RenderOptions& o, Text n, Text v) { o.Edge = ParseName(n, v, pipeline::kEdgeTable); }},
+    {"--coef-y", [](RenderOptions& o, Text n, Text v) { o.CoefY = ParseDouble(n, v); }},
+    {"--coef-u", [](RenderOptions& o, Text n, Text v) { o.CoefU = ParseDouble(n, v); }},
+    {"--coef-v", [](RenderOptions& o, Text n, Text v) { o.CoefV = ParseDouble(n, v); }},
+    {"--coef-e", [](RenderOptions& o, Text n, Text v) { o.CoefE = ParseDouble(n, v); }},
+};
+
+const OptionRow* FindRow(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
@@ -84,7 +116,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+    if (options_done || arg.size() < 2 || arg[0] != '-') {  // "-" alone is a file name too
       files.push_back(arg);
       continue;
     }
@@ -100,28 +132,13 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    static const char* const kNames[] = {"--ratio",  "--dx",    "--dy",     "--size",   "--interp",  "--smooth",
-                                         "--passes", "--sharpen", "--coef-y", "--coef-u", "--coef-v", "--coef-e"};
-    if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) {
-      Usage("unknown option '" + name + "'");
-    }
+    const OptionRow* row = FindRow(name);
+    if (!row) Usage("unknown option '" + name + "'");
     if (equals == std::string::npos) {
       if (i + 1 >= args.size()) Usage(name + ": a value is missing");
       value = args[++i];
     }
-
-    if (name == "--ratio") o.ratio = ParseInt(name, value, 1, 10000);
-    else if (name == "--dx") o.dX = ParseInt(name, value, kIntMin, kIntMax);
-    else if (name == "--dy") o.dY = ParseInt(name, value, kIntMin, kIntMax);
-    else if (name == "--size") ParseSize(value, o);
-    else if (name == "--interp") o.Hokan = ParseName(name, value, pipeline::kHokanTable);
-    else if (name == "--smooth") o.Ave = ParseName(name, value, pipeline::kAveTable);
-    else if (name == "--passes") o.AveNum = ParseInt(name, value, 0, 5);
-    else if (name == "--sharpen") o.Edge = ParseName(name, value, pipeline::kEdgeTable);
-    else if (name == "--coef-y") o.CoefY = ParseDouble(name, value);
-    else if (name == "--coef-u") o.CoefU = ParseDouble(name, value);
-    else if (name == "--coef-v") o.CoefV = ParseDouble(name, value);
-    else o.CoefE = ParseDouble(name, value);
+    row->set(o, name, value);
   }
   if (files.size() != 2) {
     Usage(files.size() < 2 ? "INPUT and OUTPUT are needed" : "unexpected argument '" + files[2] + "'");

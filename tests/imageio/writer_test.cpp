@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -61,6 +63,13 @@ void FillFewColours(Raster24& raster) {
   }
 }
 
+// One colour: the smallest palette a GIF can hold still has two entries.
+void FillUniform(Raster24& raster) {
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int x = 0; x < raster.Width(); ++x) std::memcpy(raster.ScanLine(y) + 3 * x, "\x30\xa0\xf0", 3);
+  }
+}
+
 // Gentle ramps: what a JPEG keeps close at quality 100.
 void FillSmooth(Raster24& raster) {
   for (int y = 0; y < raster.Height(); ++y) {
@@ -79,8 +88,8 @@ struct RoundTripCase {
   const char* label;
   const char* file_name;
   std::function<void(Raster24&)> fill;
-  int tolerance;               // largest channel difference after loading back
-  QByteArray signature;        // the file's first bytes
+  int tolerance;         // largest channel difference after loading back
+  QByteArray signature;  // the file's first bytes
 };
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
@@ -113,6 +122,7 @@ const RoundTripCase kRoundTripCases[] = {
     {"tif", "out.tif", FillPattern, 0, QByteArray("II*\0", 4)},
     {"jpg_smooth", "out.JPG", FillSmooth, 4, QByteArray("\xff\xd8")},
     {"gif_few_colours", "out.gif", FillFewColours, 7, QByteArray("GIF8")},
+    {"gif_one_colour", "flat.gif", FillUniform, 7, QByteArray("GIF8")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTripTest, ::testing::ValuesIn(kRoundTripCases),

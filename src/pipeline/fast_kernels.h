@@ -38,18 +38,15 @@ struct FastKernels {
   // Source pixels [q0, q1) of a row of W pixels as doubles, four per pixel
   // (blue, green, red, spare) at dst + 4q.
   void (*convertRow)(const std::uint8_t* src, int q0, int q1, int W, double* dst);
-  // Output bytes [0, count) of the resampler at 100 % with n x n taps of
-  // every-own weights t.w (t.wn = 1.0): rows are the n source rows, the taps
-  // of byte i start at source byte srcBegin + i - 3 * (n / 2 - 1).  scratch
-  // holds n * (count + 3 * n) doubles.
-  void (*convolveSpan)(const FilterTaps& t, const std::uint8_t* const* rows, int srcBegin, int count,
-                       std::uint8_t* out, double* scratch);
-  // Output bytes [byteBegin, byteEnd) of one row of a 3x3 or 5x5 weighted
-  // filter over interleaved rows; taps reach 3 * (n / 2) bytes either side,
-  // which must lie inside the rows.  scratch holds n * (byteEnd - byteBegin +
-  // 6 * (n / 2) + 8) doubles.
-  void (*filterSpan)(const FilterTaps& taps, const std::uint8_t* const* rows, int byteBegin, int byteEnd,
-                     std::uint8_t* out, double* scratch);
+  // dst[i] = src[i] x wn for i in [0, len): the products a filter's taps
+  // share, formed once per source row.
+  void (*scaleRow)(const std::uint8_t* src, int len, double wn, double* dst);
+  // Output bytes [0, count) of an n x n filter over interleaved rows (n = 2
+  // to 6; n = 2, 4, 6 with EachOwn weights only): tap (I, J) of byte i reads
+  // rows[I][i + 3 J], product rows made by scaleRow with t.wn; a CentreOwn
+  // centre tap reads the byte centre[i] instead.
+  void (*filterRows)(const FilterTaps& t, const double* const* rows, const std::uint8_t* centre, int count,
+                     std::uint8_t* out);
   // The binomial Gaussians (n = 3 or 5) in integers; same reach as
   // filterSpan.  scratch holds byteEnd - byteBegin + 6 * (n / 2) words.
   void (*gaussSpan)(int n, const std::uint8_t* const* rows, int byteBegin, int byteEnd, std::uint8_t* out,

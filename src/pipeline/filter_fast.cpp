@@ -7,6 +7,7 @@
 
 #include "block_scratch.h"
 #include "methods.h"
+#include "product_ring.h"
 #include "sharpen.h"
 #include "smooth.h"
 
@@ -106,11 +107,11 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   const int ie = std::clamp(width - h, ib, cols.end);
   const FastKernels& kernels = ActiveKernels();
 
-  thread_local std::vector<double> doubles;
   thread_local std::vector<std::uint16_t> words;
   const std::size_t span = static_cast<std::size_t>(3 * (ie - ib) + 6 * h + 8);
-  double* dscratch = p.kind == FilterPassPlan::Kind::Taps ? ThreadScratch(doubles, span * n) : nullptr;
   std::uint16_t* wscratch = p.kind == FilterPassPlan::Kind::Gauss ? ThreadScratch(words, span) : nullptr;
+  ProductRing ring(kernels, 3 * (ib - h), p.kind == FilterPassPlan::Kind::Taps ? 3 * (ie - ib + 2 * h) : 0,
+                   p.taps.wn);
 
   BlockScratch b;
   auto edgePixel = [&](std::uint8_t* out, int x) {
@@ -141,8 +142,10 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
     SetFilterRows(b, input, r, n, height);
     if (p.kind == FilterPassPlan::Kind::Gauss) {
       kernels.gaussSpan(n, b.Line, 3 * ib, 3 * ie, out, wscratch);
-    } else {
-      kernels.filterSpan(p.taps, b.Line, 3 * ib, 3 * ie, out, dscratch);
+    } else if (ib < ie) {
+      const double* rows[5];
+      for (int I = 0; I < n; ++I) rows[I] = ring.Row(b.Line[I], std::clamp(r - h + I, 0, height - 1));
+      kernels.filterRows(p.taps, rows, b.Line[h] + 3 * ib, 3 * (ie - ib), out + 3 * ib);
     }
     for (int x = cols.begin; x < ib; ++x) edgePixel(out, x);
     for (int x = ie; x < cols.end; ++x) edgePixel(out, x);

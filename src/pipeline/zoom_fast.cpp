@@ -7,6 +7,7 @@
 #include "band_runner.h"
 #include "block_scratch.h"
 #include "fast_kernels.h"
+#include "product_ring.h"
 #include "zoom.h"
 
 namespace morlinde::pipeline {
@@ -58,6 +59,14 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   BlockScratch b;
   std::unique_ptr<ConvertedRows> converted;
   if (plan.convertRows && !plan.uniform) converted = std::make_unique<ConvertedRows>(plan, s.bmp0, kernels);
+  // At 100 % the taps of the first interior column start n / 2 - 1 source
+  // pixels left of its own.
+  std::unique_ptr<ProductRing> uniformRing;
+  if (plan.uniform && plan.uniformBegin < plan.uniformEnd) {
+    const int first = static_cast<int>(plan.cols.pos[plan.uniformBegin]) - (n / 2 - 1);
+    uniformRing = std::make_unique<ProductRing>(kernels, 3 * first,
+                                                3 * (plan.uniformEnd - plan.uniformBegin + n - 1), 1.0);
+  }
   const double* rows[6] = {};
   for (int r = rowBegin; r < rowEnd; ++r) {
     std::uint8_t* out = output.ScanLine(r);
@@ -81,11 +90,11 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
       }
     } else if (plan.uniform) {
       const int ub = plan.uniformBegin, ue = plan.uniformEnd;
-      thread_local std::vector<double> scratch;
-      const std::size_t need = static_cast<std::size_t>(n) * (3 * (ue - ub) + 3 * n + 8);
-      if (scratch.size() < need) scratch.resize(need);
-      kernels.convolveSpan(plan.uniformTaps, b.Line, 3 * static_cast<int>(plan.cols.pos[ub]), 3 * (ue - ub),
-                           out + 3 * ub, scratch.data());
+      if (ub < ue) {
+        const double* rowProducts[6];
+        for (int k = 0; k < n; ++k) rowProducts[k] = uniformRing->Row(b.Line[k], qy[k]);
+        kernels.filterRows(plan.uniformTaps, rowProducts, nullptr, 3 * (ue - ub), out + 3 * ub);
+      }
       const double sy = plan.rows.pos[r];
       for (int c = cols.begin; c < cols.end; c = c + 1 == ub ? ue : c + 1) {
         if (c >= ub && c < ue) continue;

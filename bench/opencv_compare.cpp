@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -33,11 +36,19 @@ using morlinde::bench::Workload;
 
 namespace {
 
-double Millis(const std::function<void()>& f) {
+double CpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall time of one call, and the processor time all threads spent in it.
+std::pair<double, double> Millis(const std::function<void()>& f) {
+  const double c0 = CpuNow();
   const auto t0 = std::chrono::steady_clock::now();
   f();
   const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), CpuNow() - c0};
 }
 
 double Median(std::vector<double> v) {
@@ -60,26 +71,37 @@ struct Contender {
   std::string name;
   std::function<void()> run;
   std::vector<double> times;
+  std::vector<double> cpu;
 };
 
 struct Row {
   std::string label;
-  double m1, m2, o1, o2;
+  double m1, m2, o1, o2;  // wall medians
+  double c1, p1;          // processor-time medians, one thread: Morlinde, OpenCV
 };
 
 void Print(const Row& r) {
-  std::printf("%-28s %9.2f %9.2f %9.2f %9.2f %8.2fx %8.2fx %8.2fx\n", r.label.c_str(), r.m1, r.m2, r.o1, r.o2,
-              r.m1 / r.o1, r.m2 / r.o1, r.m2 / r.o2);
+  std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %7.2fx %7.2fx %7.2fx | %8.2f %8.2f %7.2fx\n", r.label.c_str(), r.m1,
+              r.m2, r.o1, r.o2, r.m1 / r.o1, r.m2 / r.o1, r.m2 / r.o2, r.c1, r.p1, r.c1 / r.p1);
 }
 
-// Runs every contender once per round, in turn, and keeps the medians.
+// Runs every contender once per round, in turn, and keeps the medians (wall
+// times, then processor times).
 std::vector<double> Interleave(std::vector<Contender>& cs, int rounds) {
   for (Contender& c : cs) c.run();  // warm caches, the helper thread and OpenCV's pools
   for (int r = 0; r < rounds; ++r) {
-    for (Contender& c : cs) c.times.push_back(Millis(c.run));
+    for (Contender& c : cs) {
+      const auto [wall, cpu] = Millis(c.run);
+      c.times.push_back(wall);
+      c.cpu.push_back(cpu);
+      // OpenCV's TBB workers spin a while after a parallel call; let them
+      // fall asleep so they do not eat into the next contender's time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   std::vector<double> medians;
   for (Contender& c : cs) medians.push_back(Median(c.times));
+  for (Contender& c : cs) medians.push_back(Median(c.cpu));
   return medians;
 }
 
@@ -148,13 +170,13 @@ void Compare(const Workload& w, const Mode& mode, int rounds) {
   cvWhole();  // OpenCV's stage inputs
   for (const Stage& st : stages) {
     std::vector<Contender> cs = {
-        {"morlinde 1T", [&] { st.morlinde(1); }, {}},
-        {"morlinde 2T", [&] { st.morlinde(2); }, {}},
-        {"opencv 1T", withCvThreads(1, st.opencv), {}},
-        {"opencv 2T", withCvThreads(2, st.opencv), {}},
+        {"morlinde 1T", [&] { st.morlinde(1); }, {}, {}},
+        {"morlinde 2T", [&] { st.morlinde(2); }, {}, {}},
+        {"opencv 1T", withCvThreads(1, st.opencv), {}, {}},
+        {"opencv 2T", withCvThreads(2, st.opencv), {}, {}},
     };
     const std::vector<double> m = Interleave(cs, rounds);
-    Print({prefix + " " + st.name, m[0], m[1], m[2], m[3]});
+    Print({prefix + " " + st.name, m[0], m[1], m[2], m[3], m[4], m[6]});
   }
 }
 
@@ -164,8 +186,9 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
   if (rounds < 1) rounds = 1;
   std::printf("Medians of %d interleaved rounds, milliseconds; OpenCV %s\n", rounds, CV_VERSION);
-  std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s\n", "workload mode stage", "Mor 1T", "Mor 2T", "OCV 1T", "OCV 2T",
-              "M1/O1", "M2/O1", "M2/O2");
+  std::printf("Wall time, then processor time of the one-thread runs (steadier on a busy machine)\n");
+  std::printf("%-24s %8s %8s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "workload mode stage", "Mor 1T", "Mor 2T",
+              "OCV 1T", "OCV 2T", "M1/O1", "M2/O1", "M2/O2", "Mor cpu", "OCV cpu", "ratio");
   for (const Workload& w : morlinde::bench::kWorkloads) {
     Compare(w, morlinde::bench::kStartup, rounds);
     if (std::string(w.name) == "W2") Compare(w, morlinde::bench::kHeaviest, rounds);

@@ -26,6 +26,7 @@ void RenderDisplayFast(const ViewerState& s, Raster24& A, Raster24& B, int threa
   // SetSize keeps the memory of the last run when it is large enough.
   A.SetSize(s.xsizeI, s.ysizeI);
   B.SetSize(s.xsizeI, s.ysizeI);
+  if (A.Empty()) return;  // an area without pixels has nothing to compute
   ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads);
   ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
   ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);

@@ -324,6 +324,32 @@ TEST(DisplayParity, RandomStatesGiveTheReferenceRasters) {
   }
 }
 
+// Ratios the zoom controls never set still give whatever the reference
+// gives, and areas or pictures without pixels pass without a fault.
+TEST(DisplayParity, DegenerateInputsMatchTheReference) {
+  const struct {
+    int srcW, srcH, ratio, width, height;
+  } cases[] = {{9, 7, 0, 12, 10}, {9, 7, -37, 12, 10}, {9, 7, -100, 12, 10},
+               {0, 0, 100, 12, 10}, {9, 7, 100, 0, 10}, {9, 7, 100, 12, 0}};
+  for (const auto& c : cases) {
+    ViewerState s;
+    FillPicture(s.bmp0, c.srcW, c.srcH, 5);
+    s.Hokan = "バイキュービック補間(4x4)";
+    s.Ave = "移動平均フィルタ(3x3)";
+    s.AveNum = 2;
+    s.Edge = "全方向(3x3)";
+    s.ratio = c.ratio;
+    s.dX = -3;
+    s.xsizeI = c.width;
+    s.ysizeI = c.height;
+    Raster24 refA, refB, A, B;
+    RenderDisplayReference(s, refA, refB);
+    RenderDisplayFast(s, A, B, 2);
+    EXPECT_EQ(FirstDifference(refB, B), "") << "ratio " << c.ratio << ", source " << c.srcW << "x" << c.srcH
+                                            << ", area " << c.width << "x" << c.height;
+  }
+}
+
 TEST(DisplayParity, RenderDisplayTakesTheReferenceWhenForced) {
   ViewerState s;
   FillPicture(s.bmp0, 30, 20, 11);

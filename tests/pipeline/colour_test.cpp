@@ -71,8 +71,36 @@ INSTANTIATE_TEST_SUITE_P(
         // The exact Y is 22.5 + 0.5 = 23, but the double sum comes to
         // 22.999999999999996: the arithmetic rounds this half down, and it is
         // the arithmetic that counts.
-        ConversionRow{"HalfRoundedDown", {0, 36, 12}, {22, 122, 112}, {0, 35, 11}}),
+        ConversionRow{"HalfRoundedDown", {0, 36, 12}, {22, 122, 112}, {0, 35, 11}},
+        // Red first, then green, then blue: adding green and blue first
+        // would give Y = 63.
+        ConversionRow{"YSumGrouping", {1, 63, 230}, {64, 222, 83}, {1, 64, 231}}),
     RowName<ConversionRow>);
+
+struct BackRow {
+  const char* name;
+  Yuv yuv;
+  Rgb rgb;
+};
+
+class Backward : public ::testing::TestWithParam<BackRow> {};
+
+TEST_P(Backward, YuvToRgb) {
+  const BackRow& row = GetParam();
+  EXPECT_EQ(ToRgb(row.yuv), row.rgb) << "YuvToRgb(" << row.yuv << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Backward,
+    ::testing::Values(
+        // Green is (5 + 3.784) + (-4.284) + 0.5 = 5.0 in real numbers; in the
+        // stated order the doubles come to just under 5.  Adding the two
+        // products first would give 5.
+        BackRow{"GreenSumGrouping", {5, 117, 134}, {13, 4, 0}},
+        BackRow{"ClampedHigh", {255, 255, 255}, {255, 121, 255}},
+        BackRow{"ClampedLow", {0, 0, 0}, {0, 135, 0}},
+        BackRow{"Neutral", {77, 128, 128}, {77, 77, 77}}),
+    RowName<BackRow>);
 
 TEST(Conversion, EveryGreyIsNeutralAndComesBack) {
   for (int g = 0; g <= 255; ++g) {
@@ -133,6 +161,18 @@ TEST(Statistics, PopulationDeviationOverUnevenCounts) {
   ViewerState s;
   Load(s, MakeRaster(2, 2, [](int x, int y) { return x == 1 && y == 1 ? Rgb{255, 255, 255} : Rgb{0, 0, 0}; }));
   ExpectStats(s, {63.75, 128, 128, std::sqrt(12192.1875), 0, 0});
+}
+
+TEST(Statistics, MeanDividesByWidthThenHeight) {
+  // Eight pixels of Y 1 and one of 3 in 3 x 3: (11 / 3) / 3 is one unit in
+  // the last place below 11 / 9.  Variance (8 * (2/9)^2 + (16/9)^2) / 9 =
+  // 288 / 729.
+  ViewerState s;
+  Load(s, MakeRaster(3, 3, [](int x, int y) { return x == 2 && y == 1 ? Rgb{3, 3, 3} : Rgb{1, 1, 1}; }));
+  const double widthFirst = (11.0 / 3.0) / 3.0;
+  ASSERT_NE(widthFirst, 11.0 / 9.0);
+  EXPECT_EQ(s.AveY, widthFirst);
+  EXPECT_DOUBLE_EQ(s.SigmaY, std::sqrt(288.0) / 27.0);
 }
 
 TEST(Statistics, HugeBrightPictureDoesNotWrap) {

@@ -11,12 +11,22 @@ using morlinde::testing::MakeRaster;
 using morlinde::testing::PlainState;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
+using morlinde::testing::RowName;
+
+// Both the path the window takes and the literal stages must give these
+// pictures.
+struct FlowRow {
+  const char* name;
+  void (*render)(const ViewerState&, Raster24&, Raster24&);
+};
+
+class WholeFlow : public ::testing::TestWithParam<FlowRow> {};
 
 // A 6 x 4 picture: red steps from 40 to 220 between columns 2 and 3, green
 // is 90 everywhere, blue steps from 10 to 250 between rows 1 and 2.
 Rgb Source(int x, int y) { return {x < 3 ? 40 : 220, 90, y < 2 ? 10 : 250}; }
 
-TEST(RenderDisplay, StartUpModesOnSmallPicture) {
+TEST_P(WholeFlow, StartUpModesOnSmallPicture) {
   ViewerState s;
   s.bmp0 = MakeRaster(6, 4, Source);
   s.Hokan = "バイキュービック補間(4x4)";
@@ -53,13 +63,13 @@ TEST(RenderDisplay, StartUpModesOnSmallPicture) {
   };
 
   Raster24 A, B;
-  RenderDisplay(s, A, B);
+  GetParam().render(s, A, B);
   EXPECT_TRUE(RasterEquals(B, 8, 4, [&](int x, int y) {
     return x < 6 ? Rgb{red[x], green[x], blue[y][x]} : Grey(128);
   }));
 }
 
-TEST(RenderDisplay, PlainStagesShowResampledPicture) {
+TEST_P(WholeFlow, PlainStagesShowResampledPicture) {
   // Nearest neighbour at 150 % with no smoothing and no sharpening: the
   // source pixel at the position rounded down, grey beyond the picture.
   ViewerState s = PlainState();
@@ -71,7 +81,7 @@ TEST(RenderDisplay, PlainStagesShowResampledPicture) {
   s.ysizeI = 8;
 
   Raster24 A, B;
-  RenderDisplay(s, A, B);
+  GetParam().render(s, A, B);
   // Row y shows source row y * 100 / 150 - 1 while that lies in 0..3;
   // column x shows column x * 100 / 150 while below 6.
   EXPECT_TRUE(RasterEquals(B, 10, 8, [](int x, int y) {
@@ -79,6 +89,11 @@ TEST(RenderDisplay, PlainStagesShowResampledPicture) {
     return y * 100 >= 150 && sy < 4 && sx < 6 ? Source(sx, sy) : Grey(128);
   }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WholeFlow,
+                         ::testing::Values(FlowRow{"RenderDisplay", RenderDisplay},
+                                           FlowRow{"Reference", RenderDisplayReference}),
+                         RowName<FlowRow>);
 
 }  // namespace
 }  // namespace morlinde::pipeline

@@ -105,6 +105,87 @@ INSTANTIATE_TEST_SUITE_P(Kernels, WholeDistances,
                                            KernelRow{"Spline4", 5, 4, false}),  //
                          RowName<KernelRow>);
 
+// The polynomial pieces as the kernel definitions give them: coefficients
+// as fractions, ranges tested from the nearest piece outwards.
+struct Fraction {
+  double num, den;
+  double value() const { return num / den; }  // the double nearest to num/den
+};
+
+struct Piece {
+  double upTo;  // the piece holds for x <= upTo (after the pieces before it)
+  Fraction a3, a2, a1, a0;
+};
+
+struct PolynomialRow {
+  const char* name;
+  int method;
+  int n;
+  Piece pieces[3];
+  int count;
+};
+
+// ((a3 x) x) x + (a2 x) x, then + a1 x, then + a0: the one grouping whose
+// rounding the pictures show.
+double Stated(const Piece& p, double x) {
+  return ((((p.a3.value() * x) * x) * x + (p.a2.value() * x) * x) + p.a1.value() * x) + p.a0.value();
+}
+
+double Horner(const Piece& p, double x) {
+  return ((p.a3.value() * x + p.a2.value()) * x + p.a1.value()) * x + p.a0.value();
+}
+
+class Polynomial : public ::testing::TestWithParam<PolynomialRow> {};
+
+TEST_P(Polynomial, BitExactInStatedGrouping) {
+  const PolynomialRow& row = GetParam();
+  const double end = row.pieces[row.count - 1].upTo;
+  int hornerDiffers = 0;
+  // Thousandths and sevenths up to half a unit beyond the last piece.
+  for (double den : {1000.0, 7.0}) {
+    for (int i = 0; i / den <= end + 0.5; ++i) {
+      const double x = i / den;
+      double expected = 0.0, horner = 0.0;
+      for (int k = 0; k < row.count; ++k) {
+        if (x <= row.pieces[k].upTo) {
+          expected = Stated(row.pieces[k], x);
+          horner = Horner(row.pieces[k], x);
+          break;
+        }
+      }
+      ASSERT_EQ(CalcW(row.method, row.n, x), expected) << "x = " << x;
+      if (horner != expected) ++hornerDiffers;
+    }
+  }
+  // The grid is fine enough to tell the grouping apart.
+  EXPECT_GT(hornerDiffers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, Polynomial,
+    ::testing::Values(
+        PolynomialRow{"Cubic4", 2, 4,
+                      {{1, {3, 2}, {-5, 2}, {0, 1}, {1, 1}}, {2, {-1, 2}, {5, 2}, {-4, 1}, {2, 1}}},
+                      2},
+        PolynomialRow{"Cubic6", 2, 6,
+                      {{1, {4, 3}, {-7, 3}, {0, 1}, {1, 1}},
+                       {2, {-7, 12}, {3, 1}, {-59, 12}, {5, 2}},
+                       {3, {1, 12}, {-2, 3}, {7, 4}, {-3, 2}}},
+                      3},
+        PolynomialRow{"Spline4", 5, 4,
+                      {{1, {1, 1}, {-9, 5}, {-1, 5}, {1, 1}}, {2, {-1, 3}, {9, 5}, {-46, 15}, {8, 5}}},
+                      2},
+        PolynomialRow{"Spline6", 5, 6,
+                      {{1, {13, 11}, {-453, 209}, {-3, 209}, {1, 1}},
+                       {2, {-6, 11}, {612, 209}, {-1038, 209}, {540, 209}},
+                       {3, {1, 11}, {-159, 209}, {434, 209}, {-384, 209}}},
+                      3}),
+    RowName<PolynomialRow>);
+
+TEST(CalcW, LinearIsOneMinusDistance) {
+  for (int i = 0; i <= 1500; ++i) EXPECT_EQ(CalcW(1, 2, i / 1000.0), 1.0 - i / 1000.0) << "x = " << i / 1000.0;
+}
+
 TEST(CalcW, LanczosCutsTheDistanceDownToHundredths) {
   EXPECT_EQ(CalcW(3, 4, 0.257), sinc2(25));
   EXPECT_EQ(CalcW(3, 4, 0.999), sinc2(99));

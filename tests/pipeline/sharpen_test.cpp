@@ -21,12 +21,15 @@ constexpr const char* kAll3 = "全方向(3x3)";
 constexpr const char* kAll5 = "全方向(5x5)";
 constexpr const char* kAllS5 = "全方向S(5x5)";
 
-// Ten presses of the small strength-down button from 1.0: about 1.4e-16.
-double TenStepsDownFromOne() {
+// The strength after `count` presses of a button that adds `step` to 1.0.
+double Pressed(double step, int count) {
   double c = 1.0;
-  for (int i = 0; i < 10; ++i) c += -0.1;
+  for (int i = 0; i < count; ++i) c += step;
   return c;
 }
+
+// Ten presses of the small strength-down button: about 1.4e-16.
+double TenStepsDownFromOne() { return Pressed(-0.1, 10); }
 
 // The sharpening stage over an image area of width x height that shows a
 // W x H picture at 100 %.
@@ -83,7 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         // ... but the 1.4e-16 left by ten small steps down does not: the
         // centre weight rounds up to 1 + 2^-52 and the neighbours pull the
         // sum to 9.99999999999997.
-        SpotRow{"NearZeroStrengthStillSharpens", kAll3, TenStepsDownFromOne(), 255, 10, 9}),
+        SpotRow{"NearZeroStrengthStillSharpens", kAll3, TenStepsDownFromOne(), 255, 10, 9},
+        // The weights are formed as (c * m) / d + 1 and c / -d or (c * k) / 21;
+        // these strengths, reached by the buttons, tell that grouping from
+        // c * (m / d), -(c / d) or c * (k / 21).
+        // c = -1.8000000000000005: 10 - 1.8 * 40 / 9 is 2 in real numbers,
+        // 1.9999999999999991 in doubles; c * (8/9) would give 2.
+        SpotRow{"All3CentreGrouping", kAll3, Pressed(-0.1, 28), 5, 10, 1},
+        // Uniform 5 keeps 5; neighbours as -(c / 9) would give 4.
+        SpotRow{"All3NeighbourGrouping", kAll3, Pressed(-0.1, 28), 5, 5, 5},
+        // c = 2.8000000000000016: uniform 85 keeps 85; c * (24/25) gives 84.
+        SpotRow{"All5CentreGrouping", kAll5, Pressed(0.1, 18), 85, 85, 85},
+        // c = 0.30000000000000016: 45 in 170 comes to 9; c / 25 negated gives 8.
+        SpotRow{"All5NeighbourGrouping", kAll5, Pressed(-0.1, 7), 170, 45, 9},
+        // At the lower limit -3.0 a uniform 15 becomes 14; c * (20/21) gives 15.
+        SpotRow{"AllS5CentreGrouping", kAllS5, -3.0, 15, 15, 14},
+        // c = -1.6000000000000003: uniform 5 keeps 5; (c * k) * (1/21) gives 4.
+        SpotRow{"AllS5NeighbourGrouping", kAllS5, Pressed(-0.1, 26), 5, 5, 5}),
     RowName<SpotRow>);
 
 TEST(Spot, TenStepsDownIsNotZero) {
@@ -118,8 +137,12 @@ INSTANTIATE_TEST_SUITE_P(Strengths, Step,
                          ::testing::Values(
                              // 50 - 450/9 is exactly 0; 200 + 450/9 = 250.
                              StepRow{"Sharpen", 1.0, 0, 250},
-                             // Blurred: 50 + 450/9 = 100, 200 - 450/9 = 150.
-                             StepRow{"Blur", -1.0, 100, 150},
+                             // Blurred: 50 + 450/9 = 100, 200 - 450/9 = 150.  The
+                             // 100 is the sum of separately rounded products;
+                             // fused multiply-adds give 99.99999999999999, so this
+                             // row fails as soon as floating-point contraction
+                             // creeps back into the build.
+                             StepRow{"BlurSumsUnfused", -1.0, 100, 150},
                              // Beyond the byte range the sum is clamped, not wrapped.
                              StepRow{"Clamped", 3.0, 0, 255}),
                          RowName<StepRow>);

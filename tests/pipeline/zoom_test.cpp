@@ -80,9 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, UniformAt100,
                                            UniformRow{"Spline6", kSpline6, false}),     //
                          RowName<UniformRow>);
 
-// A fused multiply-add in the weighted sum lifts this 199 back to 200: the
-// value flips as soon as floating-point contraction creeps back into the
-// build.
+// The telling case of the one-lower methods: w(1) of the first cubic 6x6
+// piece is 4/3 - 7/3 + 1 = -2.2e-16 in doubles, not 0.
 TEST(UniformAt100, Cubic6UniformTwoHundredIsOneNineNine) {
   const ViewerState s = ZoomState(kCubic6, 100, MakeUniform(8, 8, {200, 200, 200}));
   EXPECT_TRUE(RasterEquals(Zoom(s, 8, 8), 8, 8, [](int, int) { return Grey(199); }));
@@ -122,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0.988629: 198.86 and 197.73.
                       HalfwayRow{"Lanczos6", kLanczos6, 200, 198, 197}),
     RowName<HalfwayRow>);
+
+// ---------------------------------------------------------------------------
+// Thirds of a pixel: the weights are rounded, and each byte is multiplied by
+// the product wx * wy (not by wx, then by wy) before it is added.
+
+struct ThirdsRow {
+  const char* name;
+  const char* hokan;
+  int value;
+  int at;  // output pixel (at, at), source position (at/3, at/3)
+  int expected;
+};
+
+class UniformAt300 : public ::testing::TestWithParam<ThirdsRow> {};
+
+TEST_P(UniformAt300, DiagonalPixel) {
+  const ThirdsRow& row = GetParam();
+  const ViewerState s = ZoomState(row.hokan, 300, MakeUniform(6, 6, Grey(row.value)));
+  EXPECT_EQ(PixelAt(Zoom(s, 18, 18), row.at, row.at), Grey(row.expected)) << "pixel (" << row.at << ", " << row.at << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, UniformAt300,
+    ::testing::Values(
+        // Linear loses a level here: weights 2/3 and 1/3 in doubles, whose
+        // products sum to just under 1.  Byte * wx * wy in turn gives 15.
+        ThirdsRow{"LinearFifteenLoses", kLinear, 15, 1, 14},
+        // ... and keeps one here, where byte * wx * wy in turn gives 30.
+        ThirdsRow{"LinearThirtyOneKeeps", kLinear, 31, 2, 31},
+        ThirdsRow{"Cubic4SevenLoses", kCubic4, 7, 2, 6}),
+    RowName<ThirdsRow>);
 
 // ---------------------------------------------------------------------------
 // Methods whose weights at whole distances are exactly 1 and 0 reproduce any

@@ -1,5 +1,5 @@
-// Handlers whose behaviour is not built yet: zoom steps, adjustment buttons,
-// folder stepping, the slide show, saving, clipboard export and panning.
+// Handlers whose behaviour is not built yet: folder stepping, the slide
+// show, saving, clipboard export and panning.
 // Each is bound to its control already; filling in the body is all that is
 // left.  Until then they do nothing, which is also what they do without a
 // picture.
@@ -11,26 +11,6 @@ namespace morlinde::shell {
 void TSDIAppForm::FileSave1Execute() {}
 void TSDIAppForm::FileSave2Execute() {}
 void TSDIAppForm::ClipoutExecute() {}
-
-// Zoom steps.
-void TSDIAppForm::ImgIncIncExecute() {}
-void TSDIAppForm::ImgIncExecute() {}
-void TSDIAppForm::ImgDecExecute() {}
-void TSDIAppForm::ImgDecDecExecute() {}
-void TSDIAppForm::OrgExecute() {}
-
-// Adjustment buttons.
-void TSDIAppForm::RstExecute() {}
-void TSDIAppForm::Button_YPClick() {}
-void TSDIAppForm::Button_YMClick() {}
-void TSDIAppForm::Button_VPClick() {}
-void TSDIAppForm::Button_VMClick() {}
-void TSDIAppForm::Button_UPClick() {}
-void TSDIAppForm::Button_UMClick() {}
-void TSDIAppForm::Button_EPPClick() {}
-void TSDIAppForm::Button_EPClick() {}
-void TSDIAppForm::Button_EMClick() {}
-void TSDIAppForm::Button_EMMClick() {}
 
 // Panning and the typed display size.
 void TSDIAppForm::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -22,10 +23,22 @@ using namespace morlinde;
 
 namespace {
 
-double Millis(const std::function<void()>& f) {
+double CpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Times {
+  std::vector<double> wall, cpu;
+};
+
+void Measure(Times& t, const std::function<void()>& f) {
+  const double c0 = CpuNow();
   const auto t0 = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  t.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  t.cpu.push_back(CpuNow() - c0);
 }
 
 double Median(std::vector<double> v) {
@@ -48,27 +61,32 @@ int main(int argc, char** argv) {
     image.save(&buffer, "JPG", 90);
   }
   ViewerState ref, fast1, fast2;
-  std::vector<double> decode, reference, one, two;
+  Times decode, reference, one, two;
   for (int r = 0; r < rounds; ++r) {
-    decode.push_back(Millis([&] {
+    Measure(decode, [&] {
       QImage decoded;
       decoded.loadFromData(jpeg, "JPG");
       if (decoded.isNull()) std::fprintf(stderr, "decode failed\n");
-    }));
-    reference.push_back(Millis([&] { pipeline::CalcAveReference(picture, ref); }));
-    one.push_back(Millis([&] { pipeline::CalcAveFast(picture, fast1, 1); }));
-    two.push_back(Millis([&] { pipeline::CalcAveFast(picture, fast2, 2); }));
+    });
+    Measure(reference, [&] { pipeline::CalcAveReference(picture, ref); });
+    Measure(one, [&] { pipeline::CalcAveFast(picture, fast1, 1); });
+    Measure(two, [&] { pipeline::CalcAveFast(picture, fast2, 2); });
   }
   const bool same = std::memcmp(&ref.AveY, &fast1.AveY, sizeof(double)) == 0 && ref.SigmaY == fast1.SigmaY &&
                     ref.SigmaU == fast1.SigmaU && ref.SigmaV == fast1.SigmaV && ref.SigmaY == fast2.SigmaY &&
                     ref.SigmaU == fast2.SigmaU && ref.SigmaV == fast2.SigmaV;
-  const double d = Median(decode);
+  const double d = Median(decode.wall), dc = Median(decode.cpu);
   std::printf("CalcAve over 6000x4000 against Qt's JPEG decode (quality 90, %.1f MB), medians of %d rounds\n",
               jpeg.size() / 1e6, rounds);
-  std::printf("%-28s %9.1f ms\n", "Qt JPEG decode", d);
-  std::printf("%-28s %9.1f ms %8.2fx of decode\n", "CalcAve reference", Median(reference), Median(reference) / d);
-  std::printf("%-28s %9.1f ms %8.2fx of decode\n", "CalcAve fast 1T", Median(one), Median(one) / d);
-  std::printf("%-28s %9.1f ms %8.2fx of decode\n", "CalcAve fast 2T", Median(two), Median(two) / d);
+  std::printf("%-20s %10s %12s %14s %14s\n", "", "wall ms", "of decode", "processor ms", "of decode");
+  auto row = [&](const char* name, const Times& t) {
+    std::printf("%-20s %10.1f %11.2fx %14.1f %13.2fx\n", name, Median(t.wall), Median(t.wall) / d, Median(t.cpu),
+                Median(t.cpu) / dc);
+  };
+  row("Qt JPEG decode", decode);
+  row("CalcAve reference", reference);
+  row("CalcAve fast 1T", one);
+  row("CalcAve fast 2T", two);
   std::printf("statistics identical to the reference: %s\n", same ? "yes" : "NO");
   return same ? 0 : 1;
 }

@@ -80,72 +80,70 @@ void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads) {
   s.AveV = (static_cast<double>(sumV) / W) / H;
 
   // Second pass: a squared difference depends only on the byte, so it is
-  // looked up; the additions stay one by one in pixel order, since rounding
-  // makes a double sum depend on its order.
-  double dy[256], du[256], dv[256];
+  // looked up; the additions stay one by one in pixel order on one thread,
+  // since rounding makes a double sum depend on its order.  With two threads
+  // the other one converts rows ahead into a ring of chunks; with one, the
+  // row kernel converts the next pixels while the chain of adds waits.
+  double sq[768];
   for (int i = 0; i < 256; ++i) {
     const double a = i - s.AveY;
     const double b = i - s.AveU;
     const double c = i - s.AveV;
-    dy[i] = a * a;
-    du[i] = b * b;
-    dv[i] = c * c;
+    sq[i] = a * a;
+    sq[256 + i] = b * b;
+    sq[512 + i] = c * c;
   }
-  // With two threads one converts rows ahead into a ring of row chunks while
-  // the other adds; the adds themselves stay on one thread in pixel order.
-  constexpr int kChunkRows = 8;
-  constexpr int kSlots = 4;
-  const int chunks = (H + kChunkRows - 1) / kChunkRows;
-  const std::size_t chunkBytes = static_cast<std::size_t>(W) * 3 * kChunkRows;
-  std::vector<std::uint8_t> ring(chunkBytes * (threads >= 2 ? kSlots : 1));
-  std::atomic<int> produced{0}, consumed{0};
-  auto convert = [&](int chunk, std::uint8_t* dst) {
-    const int r0 = chunk * kChunkRows;
-    const int r1 = std::min(H, r0 + kChunkRows);
-    for (int r = r0; r < r1; ++r) {
-      std::uint8_t* Y = dst + static_cast<std::size_t>(r - r0) * W * 3;
-      k.bgrToYuvRow(bmp.ScanLine(r), W, Y, Y + W, Y + 2 * W);
-    }
-  };
-  double sqY = 0.0, sqU = 0.0, sqV = 0.0;
-  auto add = [&](int chunk, const std::uint8_t* src) {
-    const int rows = std::min(H, (chunk + 1) * kChunkRows) - chunk * kChunkRows;
-    for (int r = 0; r < rows; ++r) {
-      const std::uint8_t* Y = src + static_cast<std::size_t>(r) * W * 3;
-      const std::uint8_t* U = Y + W;
-      const std::uint8_t* V = U + W;
-      for (int x = 0; x < W; ++x) {
-        sqY += dy[Y[x]];
-        sqU += du[U[x]];
-        sqV += dv[V[x]];
-      }
-    }
-  };
+  double squares[3] = {0.0, 0.0, 0.0};
   if (threads < 2) {
-    for (int c = 0; c < chunks; ++c) {
-      convert(c, ring.data());
-      add(c, ring.data());
-    }
+    for (int r = 0; r < H; ++r) k.addSquaresRow(bmp.ScanLine(r), W, sq, squares);
   } else {
+    constexpr int kChunkRows = 8;
+    constexpr int kSlots = 4;
+    const int chunks = (H + kChunkRows - 1) / kChunkRows;
+    const std::size_t chunkBytes = static_cast<std::size_t>(W) * 3 * kChunkRows;
+    std::vector<std::uint8_t> ring(chunkBytes * kSlots);
+    std::atomic<int> produced{0}, consumed{0};
+    auto rowsIn = [&](int chunk) { return std::min(H, (chunk + 1) * kChunkRows) - chunk * kChunkRows; };
     RunPair(
         threads,
         [&] {
           for (int c = 0; c < chunks; ++c) {
             for (int seen = consumed.load(); c - seen >= kSlots; seen = consumed.load()) consumed.wait(seen);
-            convert(c, ring.data() + chunkBytes * (c % kSlots));
+            std::uint8_t* dst = ring.data() + chunkBytes * (c % kSlots);
+            for (int r = 0; r < rowsIn(c); ++r) {
+              std::uint8_t* Y = dst + static_cast<std::size_t>(r) * W * 3;
+              k.bgrToYuvRow(bmp.ScanLine(c * kChunkRows + r), W, Y, Y + W, Y + 2 * W);
+            }
             produced.store(c + 1);
             produced.notify_one();
           }
         },
         [&] {
+          // Local sums: byte loads may alias any object, so sums kept in
+          // the array would go through memory at every pixel.
+          double y = 0.0, u = 0.0, v = 0.0;
           for (int c = 0; c < chunks; ++c) {
             for (int ready = produced.load(); ready <= c; ready = produced.load()) produced.wait(ready);
-            add(c, ring.data() + chunkBytes * (c % kSlots));
+            const std::uint8_t* src = ring.data() + chunkBytes * (c % kSlots);
+            for (int r = 0; r < rowsIn(c); ++r) {
+              const std::uint8_t* Y = src + static_cast<std::size_t>(r) * W * 3;
+              const std::uint8_t* U = Y + W;
+              const std::uint8_t* V = U + W;
+              for (int x = 0; x < W; ++x) {
+                y += sq[Y[x]];
+                u += sq[256 + U[x]];
+                v += sq[512 + V[x]];
+              }
+            }
             consumed.store(c + 1);
             consumed.notify_one();
           }
+          squares[0] = y;
+          squares[1] = u;
+          squares[2] = v;
         });
   }
+  const double sqY = squares[0], sqU = squares[1], sqV = squares[2];
   s.SigmaY = std::sqrt((sqY / W) / H);
   s.SigmaU = std::sqrt((sqU / W) / H);
   s.SigmaV = std::sqrt((sqV / W) / H);

@@ -56,6 +56,10 @@ struct FastKernels {
   // YuvToRgb over `count` pixels, back into blue, green, red bytes.
   void (*yuvToBgrRow)(const std::uint8_t* Y, const std::uint8_t* U, const std::uint8_t* V, int count,
                       std::uint8_t* bgr);
+  // The second statistics pass over `count` pixels of a row: adds sq[Y],
+  // sq[256 + U], sq[512 + V] of each pixel to sums[0], sums[1], sums[2], in
+  // pixel order.
+  void (*addSquaresRow)(const std::uint8_t* bgr, int count, const double* sq, double* sums);
 };
 
 const FastKernels& BaselineKernels();

@@ -1,25 +1,14 @@
 #include "file_list.h"
 
 #include <algorithm>
-#include <array>
 
 #include "number_text.h"
 #include "path_text.h"
+#include "picture_kind.h"
 
 namespace morlinde::slideshow {
 
-namespace {
-
-inline constexpr std::array<std::string_view, 5> kPictureExtensions{".bmp", ".jpg", ".tif",
-                                                                    ".gif", ".png"};
-
-}  // namespace
-
-bool IsPictureName(std::string_view name) {
-  const std::string ext = platform::ExtractFileExt(name);
-  return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
-                     [&](std::string_view known) { return platform::SameTextIgnoringCase(ext, known); });
-}
+bool IsPictureName(std::string_view name) { return imageio::KindCodeForPath(name) != imageio::kRefused; }
 
 std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
   const std::string folder = platform::ExtractFilePath(currentFile);

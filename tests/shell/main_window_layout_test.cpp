@@ -204,6 +204,11 @@ TEST_F(WindowTest, ShortcutsWinWhileAnEditHasTheFocus) {
   form->SpinEdit_IM->setFocus();
   QTest::keyClick(form->SpinEdit_IM->Editor(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(dialogs.openAsked.size(), 1u);
+  QSignalSpy saveShown(form->FileSave1, &QAction::triggered);
+  QTest::keyClick(form->SpinEdit_IM->Editor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saveShown.count(), 1);
+  QTest::keyClick(form->SpinEdit_IM->Editor(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(saveWhole.count(), 2);
 }
 
 TEST_F(WindowTest, ToolButtonsRunTheirActions) {

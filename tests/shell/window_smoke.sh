@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
-# Starts the real viewer with a picture under a virtual X server and checks
-# from outside that a window with the expected caption appears.
+# Starts the real viewer with a picture on a virtual X server and checks from
+# outside that a window with the expected caption appears.
 # Exit 77 (skipped) where Xvfb or xdotool is missing.
 set -euo pipefail
 viewer="$1"
 picture="$2"
 expected="${MORLINDE_EXPECTED_CAPTION:?}"
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
-export MORLINDE_VIEWER="$viewer" MORLINDE_PICTURE="$picture" MORLINDE_CAPTION="$expected"
+
+work=$(mktemp -d)
+server=""
+app=""
+cleanup() {
+  set +e
+  if [[ -n "$app" ]]; then kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; fi
+  if [[ -n "$server" ]]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display itself and tells us which, so that tests
+# running at the same time never share or fight over one.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+server=$!
+for _ in $(seq 1 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s '-screen 0 1920x1080x24' bash -c '
-  "$MORLINDE_VIEWER" "$MORLINDE_PICTURE" 2>/dev/null &
-  viewer=$!
-  found=""
-  for _ in $(seq 1 100); do
-    for w in $(xdotool search --name "Morlinde" 2>/dev/null); do
-      if [[ "$(xdotool getwindowname "$w")" == "$MORLINDE_CAPTION" ]]; then found=$w; break 2; fi
-    done
-    sleep 0.2
+
+"$viewer" "$picture" >"$work/viewer.log" 2>&1 &
+app=$!
+for _ in $(seq 1 150); do
+  for w in $(xdotool search --name "Morlinde" 2>/dev/null); do
+    if [[ "$(xdotool getwindowname "$w")" == "$expected" ]]; then
+      echo "found window $w on $DISPLAY: $expected"
+      exit 0
+    fi
   done
-  kill "$viewer" 2>/dev/null || true
-  wait "$viewer" 2>/dev/null || true
-  if [[ -z "$found" ]]; then echo "no window captioned \"$MORLINDE_CAPTION\""; exit 1; fi
-  echo "found window $found: $MORLINDE_CAPTION"
-'
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+echo "no window captioned \"$expected\"; the viewer said:"
+cat "$work/viewer.log"
+exit 1

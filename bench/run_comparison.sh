@@ -10,7 +10,7 @@ rounds="${1:-11}"
 MORLINDE_WITH_OPENCV=1 bash scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORLINDE_BUILD_GUI=OFF \
   -DMORLINDE_BUILD_TESTS=OFF -DMORLINDE_BENCH_OPENCV=ON >/dev/null
-targets=(opencv_compare display_bench)
+targets=(opencv_compare display_bench whole_picture_bench)
 if grep -q '^calcave_jpeg_compare:' <(cmake --build build-bench --target help 2>/dev/null); then
   targets+=(calcave_jpeg_compare)
 fi
@@ -25,5 +25,8 @@ if [[ -x build-bench/bench/calcave_jpeg_compare ]]; then
   build-bench/bench/calcave_jpeg_compare 5
   echo
 fi
+echo "== Whole-picture render, 15000 x 15000 =="
+build-bench/bench/whole_picture_bench
+echo
 echo "== Throughput, reference against fast path (Mpx/s of output) =="
 build-bench/bench/display_bench --benchmark_counters_tabular=true

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "byte_store.h"
+#include "colour_fast.h"
+#include "fast_options.h"
 
 namespace morlinde::pipeline {
 
@@ -71,6 +73,12 @@ void CalcAveReference(const Raster24& bmp, ViewerState& s) {
   s.SigmaV = std::sqrt((sqV / W) / H);
 }
 
-void CalcAve(ViewerState& s) { CalcAveReference(s.bmp0, s); }
+void CalcAve(ViewerState& s) {
+  if (UseReferencePipeline()) {
+    CalcAveReference(s.bmp0, s);
+  } else {
+    CalcAveFast(s.bmp0, s, FastThreads());
+  }
+}
 
 }  // namespace morlinde::pipeline

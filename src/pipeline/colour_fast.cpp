@@ -8,6 +8,7 @@
 
 #include "band_runner.h"
 #include "byte_store.h"
+#include "colour.h"
 #include "fast_kernels.h"
 
 namespace morlinde::pipeline {
@@ -48,7 +49,10 @@ void ColourShiftTables::ApplySpan(std::uint8_t* row, int cb, int ce) const {
 void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads) {
   const int W = bmp.Width();
   const int H = bmp.Height();
-  if (W <= 0 || H <= 0) return;
+  if (W <= 0 || H <= 0) {
+    InitAve(s);  // as the two-pass form: no pixels, no shift
+    return;
+  }
   const FastKernels& k = ActiveKernels();
 
   // First pass: integer sums, which do not depend on the order, per band.

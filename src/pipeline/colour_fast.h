@@ -26,7 +26,8 @@ class ColourShiftTables {
 // CalcAve over any raster: the first pass sums Y, U, V in integers (exact in
 // any order, on both cores); the second adds the squared differences in
 // pixel order, as the two-pass form does, from a table of the 256 possible
-// squares per component, while the other core converts rows ahead.
+// squares per component, while the other core converts rows ahead.  A
+// raster without pixels zeroes the six values, as the two-pass form does.
 void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads);
 
 }  // namespace morlinde::pipeline

@@ -441,7 +441,7 @@ struct StatsCase {
   std::uint32_t seed;
 };
 const StatsCase kStatsCases[] = {
-    {"one_pixel", 1, 1, 2}, {"one_row", 37, 1, 4}, {"one_column", 1, 29, 5},
+    {"empty", 0, 0, 1},     {"one_pixel", 1, 1, 2}, {"one_row", 37, 1, 4}, {"one_column", 1, 29, 5},
     {"noise", 301, 203, 6}, {"ramp", 640, 97, 7},
 };
 
@@ -457,6 +457,7 @@ TEST_P(StatsParity, SameMeansAndDeviationsAsTheTwoPassForm) {
   CalcAveReference(bmp, ref);
   for (const PathChoice& path : kPaths) {
     KernelBuildGuard guard(path.baseline);
+    fast.AveY = fast.SigmaY = fast.SigmaU = fast.SigmaV = 7.5;  // an earlier picture's
     CalcAveFast(bmp, fast, path.threads);
     // Exact equality: the same doubles, not close ones.
     EXPECT_EQ(ref.AveY, fast.AveY);
@@ -466,6 +467,14 @@ TEST_P(StatsParity, SameMeansAndDeviationsAsTheTwoPassForm) {
     EXPECT_EQ(ref.SigmaU, fast.SigmaU);
     EXPECT_EQ(ref.SigmaV, fast.SigmaV);
   }
+  // And through the entry point the loader calls.
+  ViewerState loaded;
+  loaded.bmp0.CopyFrom(bmp);
+  CalcAve(loaded);
+  EXPECT_EQ(ref.SigmaY, loaded.SigmaY);
+  EXPECT_EQ(ref.SigmaU, loaded.SigmaU);
+  EXPECT_EQ(ref.SigmaV, loaded.SigmaV);
+  EXPECT_EQ(ref.AveY, loaded.AveY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StatsParity, testing::ValuesIn(kStatsCases),

@@ -12,6 +12,7 @@ namespace {
 using morlinde::testing::MakeRaster;
 using morlinde::testing::MakeUniform;
 using morlinde::testing::Rgb;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 struct Yuv {

@@ -11,6 +11,7 @@ using morlinde::testing::MakeRaster;
 using morlinde::testing::PlainState;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 // Both the path the window takes and the literal stages must give these

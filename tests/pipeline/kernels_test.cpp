@@ -9,6 +9,7 @@
 namespace morlinde::pipeline {
 namespace {
 
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 // ---------------------------------------------------------------------------

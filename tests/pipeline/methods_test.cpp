@@ -6,6 +6,7 @@
 namespace morlinde::pipeline {
 namespace {
 
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 enum class Stage { kZoom, kSmooth, kSharpen };

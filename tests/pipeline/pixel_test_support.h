@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -101,6 +102,16 @@ inline ViewerState PlainState() {
   s.AveNum = 0;
   s.Edge = "エッジ強調なし";
   return s;
+}
+
+// Rows of the case tables print as their name, not as raw bytes.  A test
+// file brings this in with a using-declaration in its own namespace.
+template <class Row>
+  requires requires(const Row& row) {
+    { row.name } -> std::convertible_to<const char*>;
+  }
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
 }
 
 // Test names may hold only letters, digits and underscores.

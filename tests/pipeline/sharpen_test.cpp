@@ -14,6 +14,7 @@ using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNone = "エッジ強調なし";
@@ -65,7 +66,7 @@ TEST_P(Spot, CentreOfField) {
   const SpotRow& row = GetParam();
   const ViewerState s = EdgeState(row.edge, row.c, 7, 7);
   const Raster24 A = MakeRaster(7, 7, [&](int x, int y) { return Grey(x == 3 && y == 3 ? row.spot : row.field); });
-  EXPECT_EQ(PixelAt(Sharpen(s, A), 3, 3), Grey(row.expected));
+  EXPECT_EQ(PixelAt(Sharpen(s, A), 3, 3), Grey(row.expected)) << "pixel (3, 3)";
 }
 
 INSTANTIATE_TEST_SUITE_P(

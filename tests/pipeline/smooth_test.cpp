@@ -15,6 +15,7 @@ using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNone = "平均化フィルタなし";

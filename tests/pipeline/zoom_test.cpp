@@ -17,6 +17,7 @@ using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNearest = "最近傍補間(1x1)";
@@ -296,10 +297,10 @@ TEST(LinearLastColumn, MixesRowsBetweenWholeRows) {
                      (EdgeTestPixel(3, 2).g + EdgeTestPixel(3, 3).g) / 2,
                      (EdgeTestPixel(3, 2).b + EdgeTestPixel(3, 3).b) / 2};
   for (int x : {6, 7}) {
-    EXPECT_EQ(PixelAt(out, x, 5), mixed) << "column " << x;
-    EXPECT_NE(PixelAt(out, x, 5), EdgeTestPixel(3, 2)) << "column " << x;
-    EXPECT_NE(PixelAt(out, x, 5), EdgeTestPixel(3, 3)) << "column " << x;
-    EXPECT_EQ(PixelAt(out, x, 7), EdgeTestPixel(3, 3)) << "column " << x;
+    EXPECT_EQ(PixelAt(out, x, 5), mixed) << "pixel (" << x << ", 5)";
+    EXPECT_NE(PixelAt(out, x, 5), EdgeTestPixel(3, 2)) << "pixel (" << x << ", 5)";
+    EXPECT_NE(PixelAt(out, x, 5), EdgeTestPixel(3, 3)) << "pixel (" << x << ", 5)";
+    EXPECT_EQ(PixelAt(out, x, 7), EdgeTestPixel(3, 3)) << "pixel (" << x << ", 7)";
   }
 }
 

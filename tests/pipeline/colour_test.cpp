@@ -129,25 +129,37 @@ void ExpectStats(const ViewerState& s, const Stats& e) {
   EXPECT_DOUBLE_EQ(s.SigmaV, e.sigmaV);
 }
 
-void Load(ViewerState& s, Raster24 picture) {
-  s.bmp0 = std::move(picture);
-  InitAve(s);
-  CalcAve(s);
-}
+// The statistics as a load computes them, and the literal two-pass form:
+// both must give the same doubles.
+struct StatsPath {
+  const char* name;
+  void (*calc)(ViewerState&);
+};
 
-TEST(Statistics, UniformPictureHasItsColourAsMeanAndNoDeviation) {
+void Reference(ViewerState& s) { CalcAveReference(s.bmp0, s); }
+
+class Statistics : public ::testing::TestWithParam<StatsPath> {
+ protected:
+  void Load(ViewerState& s, Raster24 picture) {
+    s.bmp0 = std::move(picture);
+    InitAve(s);
+    GetParam().calc(s);
+  }
+};
+
+TEST_P(Statistics, UniformPictureHasItsColourAsMeanAndNoDeviation) {
   ViewerState s;
   Load(s, MakeUniform(7, 5, {200, 100, 50}));
   ExpectStats(s, {124, 86, 182, 0, 0, 0});
 }
 
-TEST(Statistics, OnePixelPicture) {
+TEST_P(Statistics, OnePixelPicture) {
   ViewerState s;
   Load(s, MakeUniform(1, 1, {0, 36, 12}));
   ExpectStats(s, {22, 122, 112, 0, 0, 0});
 }
 
-TEST(Statistics, BlackAndWhiteHalves) {
+TEST_P(Statistics, BlackAndWhiteHalves) {
   // Y is 0 on the left half and 255 on the right: mean 127.5, and every
   // pixel lies 127.5 from it.  U and V stay neutral.
   ViewerState s;
@@ -155,7 +167,7 @@ TEST(Statistics, BlackAndWhiteHalves) {
   ExpectStats(s, {127.5, 128, 128, 127.5, 0, 0});
 }
 
-TEST(Statistics, PopulationDeviationOverUnevenCounts) {
+TEST_P(Statistics, PopulationDeviationOverUnevenCounts) {
   // Three black pixels and one white: mean 63.75, variance
   // (3 * 63.75^2 + 191.25^2) / 4 = 12192.1875 (divided by the count, not by
   // one less).
@@ -164,7 +176,7 @@ TEST(Statistics, PopulationDeviationOverUnevenCounts) {
   ExpectStats(s, {63.75, 128, 128, std::sqrt(12192.1875), 0, 0});
 }
 
-TEST(Statistics, MeanDividesByWidthThenHeight) {
+TEST_P(Statistics, MeanDividesByWidthThenHeight) {
   // Eight pixels of Y 1 and one of 3 in 3 x 3: (11 / 3) / 3 is one unit in
   // the last place below 11 / 9.  Variance (8 * (2/9)^2 + (16/9)^2) / 9 =
   // 288 / 729.
@@ -176,7 +188,7 @@ TEST(Statistics, MeanDividesByWidthThenHeight) {
   EXPECT_DOUBLE_EQ(s.SigmaY, std::sqrt(288.0) / 27.0);
 }
 
-TEST(Statistics, HugeBrightPictureDoesNotWrap) {
+TEST_P(Statistics, HugeBrightPictureDoesNotWrap) {
   // 4200 x 4100 pixels of 254 and 255 in alternate columns: the Y sum is
   // about 4.4e9, beyond both 32-bit ranges.
   ViewerState s;
@@ -184,19 +196,19 @@ TEST(Statistics, HugeBrightPictureDoesNotWrap) {
   ExpectStats(s, {254.5, 128, 128, 0.5, 0, 0});
 }
 
-TEST(Statistics, PictureWithoutPixelsLeavesZeros) {
+TEST_P(Statistics, PictureWithoutPixelsLeavesZeros) {
   for (const auto& [w, h] : {std::pair{0, 0}, std::pair{0, 5}, std::pair{5, 0}}) {
     ViewerState s;
     s.AveY = s.AveU = s.AveV = 9.0;
     s.SigmaY = s.SigmaU = s.SigmaV = 3.0;
     s.bmp0.SetSize(w, h);
-    CalcAve(s);
+    GetParam().calc(s);
     SCOPED_TRACE(::testing::Message() << w << "x" << h);
     ExpectStats(s, {0, 0, 0, 0, 0, 0});
   }
 }
 
-TEST(Statistics, InitAveZeroesAllSix) {
+TEST_P(Statistics, InitAveZeroesAllSix) {
   ViewerState s;
   Load(s, MakeRaster(3, 1, [](int x, int) { return Rgb{x * 100, 10, 200 - x * 50}; }));
   const Stats before = StatsOf(s);
@@ -204,6 +216,10 @@ TEST(Statistics, InitAveZeroesAllSix) {
   InitAve(s);
   ExpectStats(s, {0, 0, 0, 0, 0, 0});
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Statistics,
+                         ::testing::Values(StatsPath{"OnLoad", CalcAve}, StatsPath{"TwoPass", Reference}),
+                         RowName<StatsPath>);
 
 }  // namespace
 }  // namespace morlinde::pipeline

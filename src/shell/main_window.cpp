@@ -11,12 +11,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include "filesystem_lister.h"
 #include "guard.h"
 #include "image_view.h"
+#include "interval_timer.h"
 #include "screen.h"
 #include "spin_edit.h"
 
@@ -55,7 +56,7 @@ QString TwoLines(const char* first, const char* second) {
 }  // namespace
 
 TSDIAppForm::TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidget* parent)
-    : QWidget(parent), state_(state) {
+    : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::FilesystemLister>()) {
   // 1. The form description.
   BuildControls();
   BuildActions();
@@ -189,7 +190,7 @@ void TSDIAppForm::BindHandlers() {
           [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseDown(b, m, x, y); }); });
   connect(Image1, &ImageView::MouseReleased, this,
           [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseUp(b, m, x, y); }); });
-  connect(Timer1, &QTimer::timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
+  connect(Timer1, &platform::IntervalTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
 }
 
 void TSDIAppForm::KeepShortcutsInEdits() {
@@ -239,7 +240,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
   // The source picture goes with the close; whatever is still queued (a
   // drop, a slide-show tick) is ignored from now on.
   closing_ = true;
-  Timer1->stop();
+  Timer1->SetEnabled(false);
   state_.bmp0.Clear();
   event->accept();
 }

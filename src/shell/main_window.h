@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QStringList>
 #include <QWidget>
 
+#include "directory_lister.h"
+#include "file_list.h"
 #include "screen_size.h"
 #include "stopwatch.h"
 #include "viewer_state.h"
@@ -16,10 +19,10 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QToolButton;
 
 namespace morlinde::platform {
+class IntervalTimer;
 class SpinEdit;
 }
 
@@ -112,6 +115,9 @@ class TSDIAppForm : public QWidget {
   QSize OuterSize() const;
 
   geometry::ScreenSize Screen() const;
+  // The folder as the stepping buttons and the slide show see it; the real
+  // file system unless replaced.
+  void SetDirectoryLister(std::unique_ptr<slideshow::DirectoryLister> lister);
   bool Closing() const { return closing_; }
 
   // Controls, by their names.
@@ -193,7 +199,7 @@ class TSDIAppForm : public QWidget {
   QAction* EditCopy1;
   QAction* EditPaste1;
 
-  QTimer* Timer1;
+  platform::IntervalTimer* Timer1;
   TAboutBox* AboutBox = nullptr;
 
   // The name last chosen in the open and save dialogs.
@@ -214,8 +220,11 @@ class TSDIAppForm : public QWidget {
   void BindHandlers();
   void SetTabOrder();
   void KeepShortcutsInEdits();
+  // One place forward or back in the picture's folder, and its load.
+  void StepFolderAndLoad(slideshow::Direction direction);
 
   ViewerState& state_;
+  std::unique_ptr<slideshow::DirectoryLister> lister_;
   platform::Stopwatch sw_;
   bool closing_ = false;
   QSize outerSize_;

@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include "glyphs.h"
 #include "image_view.h"
+#include "interval_timer.h"
 #include "main_window.h"
 #include "spin_edit.h"
 
@@ -192,8 +192,8 @@ void TSDIAppForm::BuildControls() {
   Image1 = new ImageView(this);
   Image1->setGeometry(6, 92, 203, 148);
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(5000);
+  Timer1 = new platform::IntervalTimer(this);
+  Timer1->SetInterval(5000);
 }
 
 void TSDIAppForm::BuildActions() {

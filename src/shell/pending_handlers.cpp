@@ -1,5 +1,5 @@
-// Handlers whose behaviour is not built yet: folder stepping, the slide
-// show, saving, clipboard export and panning.
+// Handlers whose behaviour is not built yet: saving, clipboard export and
+// panning.
 // Each is bound to its control already; filling in the body is all that is
 // left.  Until then they do nothing, which is also what they do without a
 // picture.
@@ -15,13 +15,5 @@ void TSDIAppForm::ClipoutExecute() {}
 // Panning and the typed display size.
 void TSDIAppForm::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
 void TSDIAppForm::Image1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-
-// Folder stepping and the slide show (Timer1 stays disabled at 5000 ms until
-// the start button runs it).
-void TSDIAppForm::Button_BFClick() {}
-void TSDIAppForm::Button_FWClick() {}
-void TSDIAppForm::Button_SPClick() {}
-void TSDIAppForm::Button_SEClick() {}
-void TSDIAppForm::Timer1Timer() {}
 
 }  // namespace morlinde::shell

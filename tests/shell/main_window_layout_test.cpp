@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QToolButton>
 
 #include "image_view.h"
+#include "interval_timer.h"
 #include "spin_edit.h"
 #include "window_fixture.h"
 
@@ -134,8 +134,8 @@ TEST_F(WindowTest, StartsWithCaptionPlaceSizeAndModes) {
   EXPECT_TRUE(state.bmp0.Empty());
   EXPECT_TRUE(form->CheckBox_A->isChecked());
   EXPECT_TRUE(form->acceptDrops());
-  EXPECT_EQ(form->Timer1->interval(), 5000);
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->IntervalMs(), 5000);
+  EXPECT_FALSE(form->Timer1->Enabled());
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -1,9 +1,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
+#include "interval_timer.h"
 #include "spin_edit.h"
 #include "window_fixture.h"
 
@@ -78,7 +78,7 @@ TEST_F(ModeControlsTest, IntervalHintFollowsAlsoWithoutPicture) {
   Leave();
   EXPECT_EQ(form->SpinEdit_T->Text(), QStringLiteral("60"));
   EXPECT_EQ(Hint(form->SpinEdit_T), QStringLiteral("スライドショー間隔=60秒"));
-  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(form->Timer1->Enabled());
 }
 
 TEST_F(ModeControlsTest, SizesZeroAndTwoOverrideTheFamily) {

@@ -1,0 +1,20 @@
+// The slide show: the timer steps forward through the folder like the next
+// button.
+#include "interval_timer.h"
+#include "main_window.h"
+#include "slide_timer.h"
+#include "spin_edit.h"
+
+namespace morlinde::shell {
+
+void TSDIAppForm::Button_SPClick() { Timer1->SetEnabled(true); }
+void TSDIAppForm::Button_SEClick() { Timer1->SetEnabled(false); }
+
+// The interval read now rules from the next tick on.  A text that is no
+// number ends the tick here; the timer keeps running and tries again.
+void TSDIAppForm::Timer1Timer() {
+  Timer1->SetInterval(slideshow::SlideIntervalMs(SpinEdit_T->Text().toStdString()));
+  StepFolderAndLoad(slideshow::Direction::Next);
+}
+
+}  // namespace morlinde::shell

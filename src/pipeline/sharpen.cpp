@@ -1,6 +1,7 @@
 #include "sharpen.h"
 
 #include "byte_store.h"
+#include "filter_rows.h"
 #include "methods.h"
 #include "smooth.h"
 
@@ -52,25 +53,10 @@ void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B,
 void ImgEdgeRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
                  int rowBegin, int rowEnd) {
   const MethodChoice m = LookupEdge(s.Edge, s.CoefE);
-  BlockScratch b;
-  for (int r = rowBegin; r < rowEnd; ++r) {
-    std::uint8_t* out = output.ScanLine(r);
-    const double y = (r * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dY);
-    const bool rowOn = 0.0 <= y && y < H;
-    if (rowOn) SetFilterRows(b, input, r, m.n, height);
-    for (int col = 0; col < width; ++col) {
-      const double x = (col * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dX);
-      if (rowOn && 0.0 <= x && x < W) {
-        std::uint8_t R, G, B;
-        CnvEdge(b, &R, &G, &B, col, s.CoefE, m.method, m.n, width);
-        out[3 * col] = B;
-        out[3 * col + 1] = G;
-        out[3 * col + 2] = R;
-      } else {
-        out[3 * col] = out[3 * col + 1] = out[3 * col + 2] = 128;
-      }
-    }
-  }
+  FilterRows(s, input, output, W, H, width, height, m.n, rowBegin, rowEnd,
+             [&](BlockScratch& b, int c, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B) {
+               CnvEdge(b, R, G, B, c, s.CoefE, m.method, m.n, width);
+             });
 }
 
 void ImgEdge(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "byte_store.h"
+#include "filter_rows.h"
 #include "methods.h"
 
 namespace morlinde::pipeline {
@@ -77,25 +78,10 @@ void SetFilterRows(BlockScratch& b, const Raster24& input, int r, int n, int hei
 void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width,
                     int height, int rowBegin, int rowEnd) {
   const MethodChoice m = LookupAve(s.Ave);
-  BlockScratch b;
-  for (int r = rowBegin; r < rowEnd; ++r) {
-    std::uint8_t* out = output.ScanLine(r);
-    const double y = (r * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dY);
-    const bool rowOn = 0.0 <= y && y < H;
-    if (rowOn) SetFilterRows(b, input, r, m.n, height);
-    for (int c = 0; c < width; ++c) {
-      const double x = (c * 100.0) / static_cast<double>(s.ratio) - static_cast<double>(s.dX);
-      if (rowOn && 0.0 <= x && x < W) {
-        std::uint8_t R, G, B;
-        CnvAve(b, &R, &G, &B, c, m.method, m.n, width);
-        out[3 * c] = B;
-        out[3 * c + 1] = G;
-        out[3 * c + 2] = R;
-      } else {
-        out[3 * c] = out[3 * c + 1] = out[3 * c + 2] = 128;
-      }
-    }
-  }
+  FilterRows(s, input, output, W, H, width, height, m.n, rowBegin, rowEnd,
+             [&](BlockScratch& b, int c, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B) {
+               CnvAve(b, R, G, B, c, m.method, m.n, width);
+             });
 }
 
 void ImgAve(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height) {

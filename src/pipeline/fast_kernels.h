@@ -4,9 +4,9 @@
 
 namespace morlinde::pipeline {
 
-// How the taps of a 3x3 or 5x5 filter read their products.  Rows are turned
-// into doubles once per output row, multiplied by one shared weight wn;
-// a tap whose weight is wn then only adds, any other tap multiplies.
+// How the taps of a filter read their products.  Each input row is turned
+// into doubles once, multiplied by one shared weight wn; a tap whose weight
+// is that very double then only adds the product, any other tap multiplies.
 enum class TapShape {
   AllShared,     // every weight equals wn (the moving averages)
   CentreOwn,     // every weight but the centre equals wn (all-direction kernels)
@@ -47,8 +47,10 @@ struct FastKernels {
   // centre tap reads the byte centre[i] instead.
   void (*filterRows)(const FilterTaps& t, const double* const* rows, const std::uint8_t* centre, int count,
                      std::uint8_t* out);
-  // The binomial Gaussians (n = 3 or 5) in integers; same reach as
-  // filterSpan.  scratch holds byteEnd - byteBegin + 6 * (n / 2) words.
+  // Output bytes [byteBegin, byteEnd) of a binomial Gaussian (n = 3 or 5)
+  // in integers, from the n interleaved rows; taps reach 3 * (n / 2) bytes
+  // either side, which must lie inside the rows.  scratch holds byteEnd -
+  // byteBegin + 6 * (n / 2) words.
   void (*gaussSpan)(int n, const std::uint8_t* const* rows, int byteBegin, int byteEnd, std::uint8_t* out,
                     std::uint16_t* scratch);
   // RgbToYuv over `count` pixels of a row, into three planes.

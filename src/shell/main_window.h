@@ -56,8 +56,9 @@ class TSDIAppForm : public QWidget {
   void StartTime();
   void StopTime();
 
-  // Loading.
+  // Loading and saving.
   void ImgGet(bool fromClipboard, std::string path);
+  void ImgOut(bool toClipboard, const QString& path);
 
   // Mode setters.
   void SpanSet();

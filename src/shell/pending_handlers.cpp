@@ -1,16 +1,10 @@
-// Handlers whose behaviour is not built yet: saving, clipboard export and
-// panning.
+// Handlers whose behaviour is not built yet: panning.
 // Each is bound to its control already; filling in the body is all that is
 // left.  Until then they do nothing, which is also what they do without a
 // picture.
 #include "main_window.h"
 
 namespace morlinde::shell {
-
-// Saving and clipboard export.
-void TSDIAppForm::FileSave1Execute() {}
-void TSDIAppForm::FileSave2Execute() {}
-void TSDIAppForm::ClipoutExecute() {}
 
 // Panning and the typed display size.
 void TSDIAppForm::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "errors.h"
+#include "file_size_limit.h"
 #include "loader.h"
 #include "picture_files.h"
 #include "picture_kind.h"
@@ -204,6 +205,7 @@ struct FailedSaveCase {
   int width;
   int height;
   bool existing_file;  // a file of that name is already there and must survive
+  rlim_t file_size_limit = RLIM_INFINITY;  // bytes this process may write to one file
 };
 
 class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {
@@ -213,8 +215,9 @@ class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {
 
 // The tests run as root, for whom a read-only folder is no obstacle, so the
 // failures come from what the coders cannot do (a JPEG or a GIF wider than
-// their formats allow), from a target that is a folder, and from a folder
-// that does not exist.
+// their formats allow), from a target that is a folder, from a folder that
+// does not exist, and from a limit on the file size that cuts writes short
+// as a full disk does.
 TEST_P(FailedSaveTest, KeepsTheOldFileAndLeavesNoPartialFile) {
   const FailedSaveCase& c = GetParam();
   const QString path = dir_.filePath(c.file_name);
@@ -228,6 +231,7 @@ TEST_P(FailedSaveTest, KeepsTheOldFileAndLeavesNoPartialFile) {
   Raster24 picture(c.width, c.height);
   FillPattern(picture);
   try {
+    const morlinde::testing::FileSizeLimit limit(c.file_size_limit);
     WritePicture(picture, path);
     FAIL() << "the save did not fail";
   } catch (const platform::PlatformError& e) {
@@ -244,6 +248,11 @@ const FailedSaveCase kFailedSaveCases[] = {
     {"jpeg_too_wide", "wide.jpg", 70000, 1, true},
     {"gif_too_wide", "wide.gif", 70000, 1, true},
     {"folder_does_not_exist", "missing/out.png", 4, 4, false},
+    {"bmp_disk_full", "full.bmp", 200, 200, true, 1000},
+    {"jpeg_disk_full", "full.jpg", 200, 200, true, 1000},
+    {"tiff_disk_full", "full.tif", 200, 200, true, 1000},
+    {"gif_disk_full", "full.gif", 200, 200, true, 1000},
+    {"png_disk_full", "full.png", 200, 200, true, 1000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest, ::testing::ValuesIn(kFailedSaveCases),

@@ -65,7 +65,7 @@ void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads) {
     std::uint8_t* V = U + W;
     for (int r = r0; r < r1; ++r) {
       k.bgrToYuvRow(bmp.ScanLine(r), W, Y, U, V);
-      std::uint32_t y = 0, u = 0, v = 0;  // at most 255 x 15000 per row
+      std::uint64_t y = 0, u = 0, v = 0;  // a row may be millions of pixels long
       for (int x = 0; x < W; ++x) {
         y += Y[x];
         u += U[x];

@@ -113,6 +113,7 @@ TEST_F(SaveTest, NamesOfOtherKindsAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(messages.Texts(Kind::Ok), (std::vector<QString>{kRefusal, kRefusal, kRefusal}));
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(state.xsizeI, width);
+  EXPECT_FALSE(Redrawn());  // refused before the whole picture is rendered
 }
 
 TEST_F(SaveTest, AnExistingFileIsReplacedOnlyAfterYes) {

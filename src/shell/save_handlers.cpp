@@ -62,8 +62,11 @@ struct View {
 // whole-picture size that is 675 MB, and no copy of it is made here.
 void TSDIAppForm::ImgOut(bool toClipboard, const QString& path) {
   if (toClipboard) {
+    // Nothing shown (a refused first load) leaves the clipboard as it was.
     // The control's picture is borrowed memory; the clipboard keeps its own.
-    QGuiApplication::clipboard()->setImage(imageio::RasterToImage(Image1->Picture()).copy());
+    if (!Image1->Picture().Empty()) {
+      QGuiApplication::clipboard()->setImage(imageio::RasterToImage(Image1->Picture()).copy());
+    }
     return;
   }
   if (!SavableName(path)) return;

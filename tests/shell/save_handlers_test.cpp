@@ -265,5 +265,22 @@ TEST_F(SaveTest, WithoutPictureNothingIsAskedOrCopied) {
   EXPECT_TRUE(Entries().isEmpty());
 }
 
+// A refused first load leaves a name but no picture: the handlers run on an
+// empty source without failing, and the clipboard is not emptied.
+TEST_F(SaveTest, AfterARefusedFirstLoadTheHandlersStayHarmless) {
+  Make();
+  OpenByDialog(Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG"));
+  ASSERT_TRUE(state.HasPicture());
+  ASSERT_TRUE(state.bmp0.Empty());
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           form->Button_PP, form->Button_YP, form->Button_R, form->Button_O, form->Button_FW, form->Button_Co}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_EQ(messages.Texts(Kind::Error), std::vector<QString>{});
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
 }  // namespace
 }  // namespace morlinde::testing

@@ -24,12 +24,12 @@ QString Blank(const std::string& text) {
 
 void TSDIAppForm::ImgDisp() {
   StartTime();
-  Raster24 A;
-  Raster24 B;
   FormCapDisp();
-  pipeline::RenderDisplay(state_, A, B);
-  // Image1 takes B and B takes the previous picture, freed with the run.
-  Image1->SwapPicture(B);
+  pipeline::RenderDisplay(state_, workA_, workB_);
+  // Image1 takes B, and B takes the previous picture's memory for the next
+  // run.  Resizing it now gives back what a whole-picture render left there.
+  Image1->SwapPicture(workB_);
+  workB_.SetSize(state_.xsizeI, state_.ysizeI);
   Image1->resize(state_.xsizeI, state_.ysizeI);
   SetOuterSize(state_.xsizeF, state_.ysizeF);
 

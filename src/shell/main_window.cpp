@@ -242,6 +242,8 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
   closing_ = true;
   Timer1->SetEnabled(false);
   state_.bmp0.Clear();
+  workA_.Clear();
+  workB_.Clear();
   event->accept();
 }
 

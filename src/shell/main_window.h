@@ -227,6 +227,10 @@ class TSDIAppForm : public QWidget {
   ViewerState& state_;
   std::unique_ptr<slideshow::DirectoryLister> lister_;
   platform::Stopwatch sw_;
+  // Work rasters of the display run, kept from one run to the next so that a
+  // redraw reuses their memory; Image1 holds the picture shown.
+  Raster24 workA_;
+  Raster24 workB_;
   bool closing_ = false;
   QSize outerSize_;
   QMargins appliedFrame_;

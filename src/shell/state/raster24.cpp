@@ -5,6 +5,12 @@
 #include <string>
 
 namespace morlinde {
+namespace {
+
+// Memory a raster may hold beyond twice what it needs before it gives it back.
+constexpr std::size_t kShrinkSlack = std::size_t{16} << 20;
+
+}  // namespace
 
 void Raster24::SetSize(int width, int height) {
   if (width < 0 || height < 0) {
@@ -16,7 +22,9 @@ void Raster24::SetSize(int width, int height) {
     throw RasterSizeError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
                           " pixels");
   }
-  if (bytes > capacity_) {
+  const bool tooSmall = bytes > capacity_;
+  const bool farTooLarge = capacity_ > kShrinkSlack && capacity_ / 2 > bytes;
+  if (tooSmall || farTooLarge) {
     data_.reset();
     capacity_ = 0;
     // Default-initialised: every stage writes all pixels it later reads.

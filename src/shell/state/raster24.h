@@ -26,8 +26,13 @@ class Raster24 {
   Raster24& operator=(const Raster24&) = delete;
 
   // Resizes the raster; the pixel bytes are left undefined.  Keeps the memory
-  // when the new size fits in what is already held.
+  // when the new size fits in what is already held, unless that memory is far
+  // larger than needed: a raster reused after a whole-picture render must
+  // not keep hundreds of megabytes for a window-sized picture.
   void SetSize(int width, int height);
+
+  // Bytes of pixel memory held, which may exceed ByteCount().
+  std::size_t Capacity() const noexcept { return capacity_; }
 
   // A deep copy of the pixels and the size.
   void CopyFrom(const Raster24& other);

@@ -1,0 +1,67 @@
+#include "raster24.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "viewer_state.h"
+
+namespace morlinde {
+namespace {
+
+TEST(Raster24, RowsAreThreeBytesAPixelPaddedToFour) {
+  Raster24 r(5, 3);
+  EXPECT_EQ(r.Width(), 5);
+  EXPECT_EQ(r.Height(), 3);
+  EXPECT_EQ(r.Stride(), 16u);  // 15 bytes of pixels, padded
+  EXPECT_EQ(r.ScanLine(2) - r.ScanLine(0), 32);
+  EXPECT_EQ(Raster24::StrideFor(4), 12u);
+}
+
+TEST(Raster24, ReusesItsMemoryForASizeThatFits) {
+  Raster24 r(1200, 900);
+  const std::uint8_t* before = r.Bits();
+  r.SetSize(1196, 897);
+  EXPECT_EQ(r.Bits(), before);
+  r.SetSize(1200, 900);
+  EXPECT_EQ(r.Bits(), before);
+}
+
+TEST(Raster24, GivesBackMemoryFarLargerThanNeeded) {
+  // After a whole-picture render the work rasters shrink back to window size.
+  Raster24 r(4000, 3000);
+  const std::size_t big = r.Capacity();
+  r.SetSize(1200, 900);
+  EXPECT_LT(r.Capacity(), big);
+  EXPECT_EQ(r.Capacity(), r.ByteCount());
+  // Small rasters are not reallocated for every size change.
+  Raster24 small(200, 100);
+  const std::uint8_t* before = small.Bits();
+  small.SetSize(20, 10);
+  EXPECT_EQ(small.Bits(), before);
+}
+
+TEST(Raster24, RefusesNegativeAndHostileSizesWithoutAllocating) {
+  Raster24 r(10, 10);
+  EXPECT_THROW(r.SetSize(-1, 5), RasterSizeError);
+  EXPECT_THROW(r.SetSize(60000, 60000), RasterSizeError);
+  EXPECT_EQ(r.Width(), 10);  // a refused size leaves the raster as it was
+  EXPECT_NO_THROW(r.SetSize(WMAX, HMAX));
+}
+
+TEST(Raster24, CopyFromIsDeepAndClearEmpties) {
+  Raster24 a(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 9; ++x) a.ScanLine(y)[x] = static_cast<std::uint8_t>(10 * y + x);
+  Raster24 b;
+  b.CopyFrom(a);
+  a.ScanLine(1)[4] = 0;
+  EXPECT_EQ(b.ScanLine(1)[4], 14);
+  EXPECT_EQ(b.Width(), 3);
+  b.Clear();
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.Capacity(), 0u);
+}
+
+}  // namespace
+}  // namespace morlinde

@@ -33,18 +33,41 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM
 
-"$viewer" "$picture" >"$work/viewer.log" 2>&1 &
-app=$!
-for _ in $(seq 1 150); do
-  for w in $(xdotool search --name "Morlinde" 2>/dev/null); do
-    if [[ "$(xdotool getwindowname "$w")" == "$expected" ]]; then
-      echo "found window $w on $DISPLAY: $expected"
-      exit 0
-    fi
-  done
-  kill -0 "$app" 2>/dev/null || break
+# Only start the viewer once a client really gets through to the server: on
+# a busy machine the first connection has been seen to fail.
+for _ in $(seq 1 50); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.2
+done
+
+# Waits for the window; fails early when the viewer has ended.
+find_window() {
+  for _ in $(seq 1 150); do
+    for w in $(xdotool search --name "Morlinde" 2>/dev/null); do
+      if [[ "$(xdotool getwindowname "$w")" == "$expected" ]]; then
+        echo "found window $w on $DISPLAY: $expected"
+        return 0
+      fi
+    done
+    kill -0 "$app" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+for attempt in 1 2 3; do
+  "$viewer" "$picture" >"$work/viewer.log" 2>&1 &
+  app=$!
+  if find_window; then exit 0; fi
+  # A viewer that could not reach the display is started again; any other
+  # failure is the viewer's own.
+  grep -q "could not connect to display" "$work/viewer.log" || break
+  wait "$app" 2>/dev/null || true
+  app=""
+  sleep 0.5
 done
 echo "no window captioned \"$expected\"; the viewer said:"
 cat "$work/viewer.log"
+echo "the X server said:"
+cat "$work/xvfb.log"
 exit 1

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <limits>
 #include <string>
@@ -34,6 +35,9 @@ struct PressCase {
   std::string comPos;
 };
 
+// Rows print as their name when a case fails.
+void PrintTo(const PressCase& row, std::ostream* os) { *os << row.name; }
+
 class PressOnImage : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(PressOnImage, RecordsThePointAndTheSourcePixel) {
@@ -67,6 +71,9 @@ struct DragCase {
   int ratio, fromX, fromY, toX, toY;
   int dX, dY;  // offsets after the drag, from 0, 0
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const DragCase& row, std::ostream* os) { *os << row.name; }
 
 class Drag : public ::testing::TestWithParam<DragCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 
@@ -36,6 +37,9 @@ struct LoadCase {
   int ratioBefore;
   Geometry expected;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const LoadCase& row, std::ostream* os) { *os << row.name; }
 
 class LoadSizing : public ::testing::TestWithParam<LoadCase> {};
 
@@ -120,6 +124,9 @@ struct TypedCase {
   std::string width, height;
   int xsizeI, ysizeI, xsizeF, ysizeF;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const TypedCase& row, std::ostream* os) { *os << row.name; }
 
 class TypedSizing : public ::testing::TestWithParam<TypedCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct OneStep {
   bool coarse;
   int to;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const OneStep& row, std::ostream* os) { *os << row.name; }
 
 class StepRatioCase : public ::testing::TestWithParam<OneStep> {};
 

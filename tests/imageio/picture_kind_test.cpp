@@ -1,6 +1,7 @@
 #include "picture_kind.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 
@@ -12,6 +13,9 @@ struct KindCase {
   const char* path;
   int code;
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const KindCase& row, std::ostream* os) { *os << row.label; }
 
 class KindCodeTest : public ::testing::TestWithParam<KindCase> {};
 

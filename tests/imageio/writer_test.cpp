@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,6 +93,9 @@ struct RoundTripCase {
   int tolerance;         // largest channel difference after loading back
   QByteArray signature;  // the file's first bytes
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.label; }
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
  protected:
@@ -207,6 +211,9 @@ struct FailedSaveCase {
   bool existing_file;  // a file of that name is already there and must survive
   rlim_t file_size_limit = RLIM_INFINITY;  // bytes this process may write to one file
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const FailedSaveCase& row, std::ostream* os) { *os << row.label; }
 
 class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {
  protected:

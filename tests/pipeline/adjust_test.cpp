@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 
@@ -35,6 +36,9 @@ struct PressCase {
   int presses;
   double expected;  // compared exactly
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const PressCase& row, std::ostream* os) { *os << row.name; }
 
 class AdjustPresses : public ::testing::TestWithParam<PressCase> {};
 

@@ -1,6 +1,7 @@
 #include "path_text.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 
@@ -14,6 +15,9 @@ struct PathRow {
   const char* folder;
   const char* ext;
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.label; }
 
 class PathParts : public testing::TestWithParam<PathRow> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "picture_files.h"
@@ -23,6 +25,9 @@ struct CliCase {
   int exit_code;
   const char* message;    // expected in stderr (stdout for exit 0)
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const CliCase& row, std::ostream* os) { *os << row.label; }
 
 class RenderCliTest : public ::testing::TestWithParam<CliCase> {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,9 @@ struct AreaCase {
   int width;
   int height;
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const AreaCase& row, std::ostream* os) { *os << row.label; }
 
 class RenderAreaTest : public ::testing::TestWithParam<AreaCase> {};
 

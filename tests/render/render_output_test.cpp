@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 
@@ -59,6 +61,9 @@ struct EndToEndCase {
   const char* output;
   QStringList options;
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const EndToEndCase& row, std::ostream* os) { *os << row.label; }
 
 class RenderEndToEndTest : public ::testing::TestWithParam<EndToEndCase> {
  protected:
@@ -127,6 +132,9 @@ struct NumericCase {
   int x, y;             // the output pixel looked at
   Bgr expected;
 };
+
+// Rows print as their label when a case fails.
+void PrintTo(const NumericCase& row, std::ostream* os) { *os << row.label; }
 
 class RenderNumericTest : public ::testing::TestWithParam<NumericCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct NameCase {
   std::string entry;
   bool picture;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const NameCase& row, std::ostream* os) { *os << row.name; }
 
 class PictureName : public ::testing::TestWithParam<NameCase> {};
 
@@ -78,6 +82,9 @@ struct SearchCase {
   std::string to;
   std::string slide;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const SearchCase& row, std::ostream* os) { *os << row.name; }
 
 class FileSearchStep : public ::testing::TestWithParam<SearchCase> {};
 

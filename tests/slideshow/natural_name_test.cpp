@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <string>
@@ -13,6 +14,9 @@ struct OrderCase {
   std::string first;
   std::string second;  // strictly after first
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const OrderCase& row, std::ostream* os) { *os << row.name; }
 
 class NaturalOrder : public ::testing::TestWithParam<OrderCase> {};
 

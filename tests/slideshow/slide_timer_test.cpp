@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ struct IntervalCase {
   std::string text;
   int ms;
 };
+
+// Rows print as their name when a case fails.
+void PrintTo(const IntervalCase& row, std::ostream* os) { *os << row.name; }
 
 class SlideInterval : public ::testing::TestWithParam<IntervalCase> {};
 

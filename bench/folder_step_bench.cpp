@@ -74,9 +74,8 @@ void BM_SortNames(benchmark::State& state) {
     state.PauseTiming();
     std::vector<std::string> names(sorted.rbegin(), sorted.rend());
     state.ResumeTiming();
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return slideshow::NaturalNameLess(a, b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return slideshow::NaturalNameLess(a, b); });
     benchmark::DoNotOptimize(names.data());
   }
 }

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <utility>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -81,8 +81,8 @@ struct Row {
 };
 
 void Print(const Row& r) {
-  std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %7.2fx %7.2fx %7.2fx | %8.2f %8.2f %7.2fx\n", r.label.c_str(), r.m1,
-              r.m2, r.o1, r.o2, r.m1 / r.o1, r.m2 / r.o1, r.m2 / r.o2, r.c1, r.p1, r.c1 / r.p1);
+  std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %7.2fx %7.2fx %7.2fx | %8.2f %8.2f %7.2fx\n", r.label.c_str(), r.m1, r.m2,
+              r.o1, r.o2, r.m1 / r.o1, r.m2 / r.o1, r.m2 / r.o2, r.c1, r.p1, r.c1 / r.p1);
 }
 
 // Runs every contender once per round, in turn, and keeps the medians (wall
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
   if (rounds < 1) rounds = 1;
   std::printf("Medians of %d interleaved rounds, milliseconds; OpenCV %s\n", rounds, CV_VERSION);
   std::printf("Wall time, then processor time of the one-thread runs (steadier on a busy machine)\n");
-  std::printf("%-24s %8s %8s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "workload mode stage", "Mor 1T", "Mor 2T",
-              "OCV 1T", "OCV 2T", "M1/O1", "M2/O1", "M2/O2", "Mor cpu", "OCV cpu", "ratio");
+  std::printf("%-24s %8s %8s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "workload mode stage", "Mor 1T", "Mor 2T", "OCV 1T",
+              "OCV 2T", "M1/O1", "M2/O1", "M2/O2", "Mor cpu", "OCV cpu", "ratio");
   for (const Workload& w : morlinde::bench::kWorkloads) {
     Compare(w, morlinde::bench::kStartup, rounds);
     if (std::string(w.name) == "W2") Compare(w, morlinde::bench::kHeaviest, rounds);

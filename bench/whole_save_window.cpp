@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <sys/resource.h>
 
 #include "file_dialogs.h"
 #include "image_view.h"

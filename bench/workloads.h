@@ -61,9 +61,12 @@ struct Mode {
   double coefY, coefU, coefV;
 };
 
-inline constexpr Mode kStartup = {"startup", "バイキュービック補間(4x4)", "ガウシアンフィルタ(3x3)", 1, "全方向(3x3)", 0, 0, 0};
-inline constexpr Mode kHeaviest = {"heaviest", "スプライン補間(6x6)", "ガウシアンフィルタ(5x5)", 5, "全方向S(5x5)", 0, 0, 0};
-inline constexpr Mode kColour = {"colour", "バイキュービック補間(4x4)", "ガウシアンフィルタ(3x3)", 1, "全方向(3x3)", 0.3, -0.2, 0.4};
+inline constexpr Mode kStartup = {
+    "startup", "バイキュービック補間(4x4)", "ガウシアンフィルタ(3x3)", 1, "全方向(3x3)", 0, 0, 0};
+inline constexpr Mode kHeaviest = {
+    "heaviest", "スプライン補間(6x6)", "ガウシアンフィルタ(5x5)", 5, "全方向S(5x5)", 0, 0, 0};
+inline constexpr Mode kColour = {
+    "colour", "バイキュービック補間(4x4)", "ガウシアンフィルタ(3x3)", 1, "全方向(3x3)", 0.3, -0.2, 0.4};
 
 inline void Apply(ViewerState& s, const Workload& w, const Mode& m) {
   s.ratio = w.ratio;

@@ -29,8 +29,7 @@ int WindowWidthFor(int xsizeI) { return xsizeI > WMIN ? xsizeI + WADD : WMIN; }
 // window grows with the area up to the screen allowance, and the area is
 // then seen through it.
 void SizeWindowWithinScreen(ViewerState& s, ScreenSize screen) {
-  s.xsizeF = s.xsizeI < screen.width - WSUB ? WindowWidthFor(s.xsizeI)
-                                            : screen.width - WSUB + WADD;
+  s.xsizeF = s.xsizeI < screen.width - WSUB ? WindowWidthFor(s.xsizeI) : screen.width - WSUB + WADD;
   s.ysizeF = s.ysizeI < screen.height - HSUB ? s.ysizeI + HADD : screen.height - HSUB + HADD;
 }
 
@@ -51,8 +50,8 @@ void FitRatioToScreen(ViewerState& s, ScreenSize screen) {
   const int width = s.bmp0.Width();
   const int height = s.bmp0.Height();
   if (width <= 0 || height <= 0) {
-    throw platform::PlatformError("The picture has no pixels (" + platform::IntToStr(width) +
-                                  "x" + platform::IntToStr(height) + ")");
+    throw platform::PlatformError("The picture has no pixels (" + platform::IntToStr(width) + "x" +
+                                  platform::IntToStr(height) + ")");
   }
   const std::int64_t rw = std::int64_t{screen.width - WSUB} * 100 / width;
   const std::int64_t rh = std::int64_t{screen.height - HSUB} * 100 / height;
@@ -68,8 +67,7 @@ void FitRatioToScreen(ViewerState& s, ScreenSize screen) {
   }
 }
 
-void FrmSizMod2(ViewerState& s, ScreenSize screen, std::string_view editW,
-                std::string_view editH) {
+void FrmSizMod2(ViewerState& s, ScreenSize screen, std::string_view editW, std::string_view editH) {
   if (editW.empty() || editH.empty()) return;
   // Both texts are read before anything is stored, so a bad height cannot
   // leave a new width behind without its window size.

@@ -25,8 +25,7 @@ void FitRatioToScreen(ViewerState& s, ScreenSize screen);
 // screen limit on the image area; the window stays within the screen.  An
 // empty box changes nothing.  A text that is no integer raises the
 // conversion error, and then nothing is changed either.
-void FrmSizMod2(ViewerState& s, ScreenSize screen, std::string_view editW,
-                std::string_view editH);
+void FrmSizMod2(ViewerState& s, ScreenSize screen, std::string_view editW, std::string_view editH);
 
 // Whole-picture sizing for saving the whole picture: the picture at the
 // current ratio from its top-left corner, up to 15000 x 15000, with the

@@ -32,8 +32,7 @@ inline constexpr std::array<StepBand, 8> kStepBands{{
 
 int Calc_StepRatio(int decrease, int coarse, int r) {
   for (const StepBand& band : kStepBands) {
-    const bool inBand = decrease != 0 ? (band.lower < r && r <= band.upper)
-                                      : (band.lower <= r && r < band.upper);
+    const bool inBand = decrease != 0 ? (band.lower < r && r <= band.upper) : (band.lower <= r && r < band.upper);
     if (!inBand) continue;
     const int step = coarse != 0 ? band.coarse : band.fine;
     // The bands already keep a step down above 0; the cuts make both limits

@@ -46,8 +46,8 @@ void WriteBmp(const Raster24& picture, QIODevice& device) {
   Put32(h + 14, kInfoHeaderBytes);
   Put32(h + 18, static_cast<std::uint32_t>(picture.Width()));
   Put32(h + 22, static_cast<std::uint32_t>(picture.Height()));  // positive: rows stored bottom-up
-  Put16(h + 26, 1);                                              // planes
-  Put16(h + 28, 24);                                             // bits a pixel
+  Put16(h + 26, 1);                                             // planes
+  Put16(h + 28, 24);                                            // bits a pixel
   Put32(h + 34, static_cast<std::uint32_t>(pixel_bytes));
   Put32(h + 38, kPixelsPerMetre);
   Put32(h + 42, kPixelsPerMetre);

@@ -1,6 +1,5 @@
 #include <QImageWriter>
 
-
 #include "encoders.h"
 #include "errors.h"
 #include "loader.h"

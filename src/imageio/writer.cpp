@@ -44,7 +44,8 @@ class CountedWrites final : public QIODevice {
 void WritePicture(const Raster24& picture, const QString& path) {
   const QString what = QLatin1Char('"') + path + QLatin1Char('"');
   const int code = KindCodeForPath(path.toStdString());
-  if (code < kBmp) Fail(QStringLiteral("Cannot save %1: the name does not end in .bmp, .jpg, .tif, .gif or .png.").arg(what));
+  if (code < kBmp)
+    Fail(QStringLiteral("Cannot save %1: the name does not end in .bmp, .jpg, .tif, .gif or .png.").arg(what));
   if (picture.Empty()) Fail(QStringLiteral("Cannot save %1: there is no picture.").arg(what));
 
   // Everything goes to a temporary file beside the target; only a complete

@@ -8,9 +8,9 @@ namespace morlinde::pipeline {
 // into doubles once, multiplied by one shared weight wn; a tap whose weight
 // is that very double then only adds the product, any other tap multiplies.
 enum class TapShape {
-  AllShared,     // every weight equals wn (the moving averages)
-  CentreOwn,     // every weight but the centre equals wn (all-direction kernels)
-  EachOwn,       // weights differ; rows hold the plain byte values (wn = 1.0)
+  AllShared,  // every weight equals wn (the moving averages)
+  CentreOwn,  // every weight but the centre equals wn (all-direction kernels)
+  EachOwn,    // weights differ; rows hold the plain byte values (wn = 1.0)
 };
 
 struct FilterTaps {
@@ -30,11 +30,11 @@ struct FastKernels {
   // bytes per source pixel, so q must stay below the last source column of
   // the last source row.  Writes 4 bytes per pixel except the last (the
   // fourth byte is the next pixel's blue, written after).
-  void (*zoomSpan)(int n, const std::uint8_t* const* lines, const double* wy, const std::int32_t* q,
-                   const double* wx, int cb, int ce, std::uint8_t* out);
+  void (*zoomSpan)(int n, const std::uint8_t* const* lines, const double* wy, const std::int32_t* q, const double* wx,
+                   int cb, int ce, std::uint8_t* out);
   // The same from source rows already turned into doubles by convertRow.
-  void (*zoomSpanRows)(int n, const double* const* rows, const double* wy, const std::int32_t* q,
-                       const double* wx, int cb, int ce, std::uint8_t* out);
+  void (*zoomSpanRows)(int n, const double* const* rows, const double* wy, const std::int32_t* q, const double* wx,
+                       int cb, int ce, std::uint8_t* out);
   // Source pixels [q0, q1) of a row of W pixels as doubles, four per pixel
   // (blue, green, red, spare) at dst + 4q.
   void (*convertRow)(const std::uint8_t* src, int q0, int q1, int W, double* dst);

@@ -110,8 +110,7 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   thread_local std::vector<std::uint16_t> words;
   const std::size_t span = static_cast<std::size_t>(3 * (ie - ib) + 6 * h + 8);
   std::uint16_t* wscratch = p.kind == FilterPassPlan::Kind::Gauss ? ThreadScratch(words, span) : nullptr;
-  ProductRing ring(kernels, 3 * (ib - h), p.kind == FilterPassPlan::Kind::Taps ? 3 * (ie - ib + 2 * h) : 0,
-                   p.taps.wn);
+  ProductRing ring(kernels, 3 * (ib - h), p.kind == FilterPassPlan::Kind::Taps ? 3 * (ie - ib + 2 * h) : 0, p.taps.wn);
 
   BlockScratch b;
   auto edgePixel = [&](std::uint8_t* out, int x) {

@@ -33,10 +33,8 @@ inline constexpr MethodRow kHokanTable[] = {
 
 // Smoothing methods (the values of Ave).
 inline constexpr MethodRow kAveTable[] = {
-    {"平均化フィルタなし", 0, 1, "none"},
-    {"移動平均フィルタ(3x3)", 1, 3, "mean3"},
-    {"移動平均フィルタ(5x5)", 2, 5, "mean5"},
-    {"ガウシアンフィルタ(3x3)", 3, 3, "gauss3"},
+    {"平均化フィルタなし", 0, 1, "none"},        {"移動平均フィルタ(3x3)", 1, 3, "mean3"},
+    {"移動平均フィルタ(5x5)", 2, 5, "mean5"},    {"ガウシアンフィルタ(3x3)", 3, 3, "gauss3"},
     {"ガウシアンフィルタ(5x5)", 4, 5, "gauss5"},
 };
 

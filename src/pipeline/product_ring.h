@@ -15,7 +15,10 @@ namespace morlinde::pipeline {
 class ProductRing {
  public:
   ProductRing(const FastKernels& kernels, int byteBegin, int len, double wn)
-      : kernels_(kernels), byteBegin_(byteBegin), len_(len), wn_(wn),
+      : kernels_(kernels),
+        byteBegin_(byteBegin),
+        len_(len),
+        wn_(wn),
         storage_(static_cast<std::size_t>(len > 0 ? len : 0) * kSlots) {
     for (int& t : tag_) t = -1;
   }

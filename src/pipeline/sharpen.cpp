@@ -9,11 +9,7 @@ namespace morlinde::pipeline {
 namespace {
 
 constexpr int kWeightedK[5][5] = {
-    {-1, -3, -4, -3, -1},
-    {-3, 0, 6, 0, -3},
-    {-4, 6, 20, 6, -4},
-    {-3, 0, 6, 0, -3},
-    {-1, -3, -4, -3, -1},
+    {-1, -3, -4, -3, -1}, {-3, 0, 6, 0, -3}, {-4, 6, 20, 6, -4}, {-3, 0, 6, 0, -3}, {-1, -3, -4, -3, -1},
 };
 
 }  // namespace
@@ -33,8 +29,8 @@ double CalcW2(double c, int method, int size, int J, int I) {
   }
 }
 
-void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method,
-             int size, int width) {
+void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method, int size,
+             int width) {
   GetBlock2(b, x, size, width);
   double sumR = 0.0, sumG = 0.0, sumB = 0.0;
   for (int I = 0; I < size; ++I) {

@@ -15,8 +15,8 @@ void ImgEdge(const ViewerState& s, const Raster24& input, Raster24& output, int 
 void ImgEdgeRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
                  int rowBegin, int rowEnd);
 
-void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method,
-             int size, int width);
+void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method, int size,
+             int width);
 
 double CalcW2(double c, int method, int size, int J, int I);
 

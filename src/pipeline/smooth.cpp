@@ -10,10 +10,8 @@ namespace morlinde::pipeline {
 namespace {
 
 constexpr double kGauss5[5][5] = {
-    {0.00390625, 0.015625, 0.0234375, 0.015625, 0.00390625},
-    {0.015625, 0.0625, 0.09375, 0.0625, 0.015625},
-    {0.0234375, 0.09375, 0.140625, 0.09375, 0.0234375},
-    {0.015625, 0.0625, 0.09375, 0.0625, 0.015625},
+    {0.00390625, 0.015625, 0.0234375, 0.015625, 0.00390625}, {0.015625, 0.0625, 0.09375, 0.0625, 0.015625},
+    {0.0234375, 0.09375, 0.140625, 0.09375, 0.0234375},      {0.015625, 0.0625, 0.09375, 0.0625, 0.015625},
     {0.00390625, 0.015625, 0.0234375, 0.015625, 0.00390625},
 };
 
@@ -75,8 +73,8 @@ void SetFilterRows(BlockScratch& b, const Raster24& input, int r, int n, int hei
   }
 }
 
-void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width,
-                    int height, int rowBegin, int rowEnd) {
+void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
+                    int rowBegin, int rowEnd) {
   const MethodChoice m = LookupAve(s.Ave);
   FilterRows(s, input, output, W, H, width, height, m.n, rowBegin, rowEnd,
              [&](BlockScratch& b, int c, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B) {

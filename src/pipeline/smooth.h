@@ -14,14 +14,13 @@ namespace morlinde::pipeline {
 void ImgAve(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height);
 
 // One smoothing pass over the output rows [rowBegin, rowEnd), no copy back.
-void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width,
-                    int height, int rowBegin, int rowEnd);
+void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
+                    int rowBegin, int rowEnd);
 
 // The size x size block centred on column x from the rows behind Line[0..size-1].
 void GetBlock2(BlockScratch& b, int x, int size, int width);
 
-void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, int method, int size,
-            int width);
+void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, int method, int size, int width);
 
 double CalcW3(int method, int size, int J, int I);
 

@@ -23,8 +23,8 @@ void GetBlock(BlockScratch& b, int x0, int method, int n, int W) {
   }
 }
 
-void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy, int method,
-            int n, int W) {
+void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy, int method, int n,
+            int W) {
   const int x0 = static_cast<int>(sx);
   const int y0 = static_cast<int>(sy);
   GetBlock(b, x0, method, n, W);

@@ -64,8 +64,8 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   std::unique_ptr<ProductRing> uniformRing;
   if (plan.uniform && plan.uniformBegin < plan.uniformEnd) {
     const int first = static_cast<int>(plan.cols.pos[plan.uniformBegin]) - (n / 2 - 1);
-    uniformRing = std::make_unique<ProductRing>(kernels, 3 * first,
-                                                3 * (plan.uniformEnd - plan.uniformBegin + n - 1), 1.0);
+    uniformRing =
+        std::make_unique<ProductRing>(kernels, 3 * first, 3 * (plan.uniformEnd - plan.uniformBegin + n - 1), 1.0);
   }
   const double* rows[6] = {};
   for (int r = rowBegin; r < rowEnd; ++r) {
@@ -128,8 +128,7 @@ void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width
   const ZoomPlan plan = BuildZoomPlan(s, W, H, width, height);
   std::unique_ptr<ColourShiftTables> shift;
   if (HasColourShift(s)) shift = std::make_unique<ColourShiftTables>(s);
-  RunBands(threads, height,
-           [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); });
+  RunBands(threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); });
 }
 
 }  // namespace morlinde::pipeline

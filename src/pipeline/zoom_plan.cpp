@@ -41,8 +41,7 @@ void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int 
       const int unclamped = m.method == 0 ? p0 : p0 + k + 1 - n / 2;
       axis.q[static_cast<std::size_t>(i) * n + k] = std::clamp(unclamped, 0, limit - 1);
       if (m.method != 0) {
-        axis.w[static_cast<std::size_t>(i) * n + k] =
-            CalcW(m.method, n, std::fabs(static_cast<double>(unclamped) - p));
+        axis.w[static_cast<std::size_t>(i) * n + k] = CalcW(m.method, n, std::fabs(static_cast<double>(unclamped) - p));
       }
     }
   }

@@ -61,9 +61,7 @@ void SpinEdit::SetText(const QString& text) {
   if (text != editor_->text()) editor_->setText(text);
 }
 
-void SpinEdit::Step(int direction) {
-  SetValue(SpinStepped(editor_->text().toStdString(), direction, range_));
-}
+void SpinEdit::Step(int direction) { SetValue(SpinStepped(editor_->text().toStdString(), direction, range_)); }
 
 bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editor_) {

@@ -88,13 +88,20 @@ QIcon Themed(const char* name, const QPixmap& fallback) {
 
 QIcon ToolGlyph(int index) {
   switch (index) {
-    case 0: return Themed("edit-cut", DrawCut());
-    case 1: return Themed("edit-copy", DrawCopy());
-    case 2: return Themed("edit-paste", DrawPaste());
-    case 7: return Themed("document-open", DrawOpen());
-    case 8: return Themed("document-save", DrawSave(false));
-    case 9: return Themed("document-save-as", DrawSave(true));
-    default: return {};
+    case 0:
+      return Themed("edit-cut", DrawCut());
+    case 1:
+      return Themed("edit-copy", DrawCopy());
+    case 2:
+      return Themed("edit-paste", DrawPaste());
+    case 7:
+      return Themed("document-open", DrawOpen());
+    case 8:
+      return Themed("document-save", DrawSave(false));
+    case 9:
+      return Themed("document-save-as", DrawSave(true));
+    default:
+      return {};
   }
 }
 

@@ -31,8 +31,8 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   } else {
     imageio::CnvToBmp(code, QString::fromStdString(path), state_.bmp0);
   }
-  state_.ComSize = " (" + platform::IntToStr(state_.bmp0.Width()) + "x" +
-                   platform::IntToStr(state_.bmp0.Height()) + ")";
+  state_.ComSize =
+      " (" + platform::IntToStr(state_.bmp0.Width()) + "x" + platform::IntToStr(state_.bmp0.Height()) + ")";
   const geometry::ScreenSize screen = Screen();
   if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
   geometry::FrmSizMod1(state_, screen);

@@ -158,7 +158,8 @@ void TSDIAppForm::BindHandlers() {
   run(Button_O, Org);
 
   const auto click = [this](QAbstractButton* button, void (TSDIAppForm::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
   };
   click(Button_YP, &TSDIAppForm::Button_YPClick);
   click(Button_YM, &TSDIAppForm::Button_YMClick);
@@ -177,7 +178,8 @@ void TSDIAppForm::BindHandlers() {
   click(Button_SE, &TSDIAppForm::Button_SEClick);
 
   const auto change = [this](platform::SpinEdit* spin, void (TSDIAppForm::*handler)()) {
-    connect(spin, &platform::SpinEdit::Changed, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+    connect(spin, &platform::SpinEdit::Changed, this,
+            [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
   };
   change(SpinEdit_EM, &TSDIAppForm::SpinEdit_EMChange);
   change(SpinEdit_T, &TSDIAppForm::SpinEdit_TChange);
@@ -186,10 +188,12 @@ void TSDIAppForm::BindHandlers() {
   change(SpinEdit_AM, &TSDIAppForm::SpinEdit_AMChange);
   change(SpinEdit_AC, &TSDIAppForm::SpinEdit_ACChange);
 
-  connect(Image1, &ImageView::MousePressed, this,
-          [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseDown(b, m, x, y); }); });
-  connect(Image1, &ImageView::MouseReleased, this,
-          [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) { Handle([=, this] { Image1MouseUp(b, m, x, y); }); });
+  connect(Image1, &ImageView::MousePressed, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Handle([=, this] { Image1MouseDown(b, m, x, y); });
+  });
+  connect(Image1, &ImageView::MouseReleased, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    Handle([=, this] { Image1MouseUp(b, m, x, y); });
+  });
   connect(Timer1, &platform::IntervalTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
 }
 
@@ -209,8 +213,8 @@ void TSDIAppForm::SetOuterSize(int width, int height) {
   outerSize_ = QSize(width, height);
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
+  appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
   resize(std::max(1, width - appliedFrame_.left() - appliedFrame_.right()),
          std::max(1, height - appliedFrame_.top() - appliedFrame_.bottom()));
 }

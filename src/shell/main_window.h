@@ -24,7 +24,7 @@ class QToolButton;
 namespace morlinde::platform {
 class IntervalTimer;
 class SpinEdit;
-}
+}  // namespace morlinde::platform
 
 namespace morlinde::shell {
 

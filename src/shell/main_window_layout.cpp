@@ -99,8 +99,8 @@ QWidget* Gap(QWidget* bar, int left, int width, int height) {
 
 void TSDIAppForm::BuildControls() {
   QFont font;
-  font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
-                    QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
+  font.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"), QStringLiteral("IPAGothic"),
+                    QStringLiteral("sans-serif")});
   font.setPixelSize(13);
   setFont(font);
   setWindowIcon(WindowIcon());
@@ -216,7 +216,8 @@ void TSDIAppForm::BuildActions() {
       {ImgDecDec, "ImgDecDec", "", {}, -1},
       {Org, "Org", "", {}, -1},
       {Rst, "Rst", "", {}, -1},
-      {EditCut1, "切り取り(&T)", "切り取り|選択部分を切り取り，クリップボードに送る", QKeySequence(Qt::CTRL | Qt::Key_X), 0},
+      {EditCut1, "切り取り(&T)", "切り取り|選択部分を切り取り，クリップボードに送る",
+       QKeySequence(Qt::CTRL | Qt::Key_X), 0},
       {EditCopy1, "コピー(&C)", "コピー|選択範囲をクリップボードにコピー", QKeySequence(Qt::CTRL | Qt::Key_C), 1},
       {EditPaste1, "貼り付け(&P)", "貼り付け|クリップボードの内容を貼り付ける", QKeySequence(Qt::CTRL | Qt::Key_V), 2},
   };
@@ -235,20 +236,18 @@ void TSDIAppForm::BuildActions() {
 }
 
 void TSDIAppForm::SetTabOrder() {
-  QWidget* const order[] = {
-      // ToolBar3
-      Button_EPP, SpinEdit_EM, Button_EP, Button_EM, Button_EMM, Button_BF, Button_FW, Button_SP, Button_SE,
-      SpinEdit_T, SpinEdit_IM, SpinEdit_IS, SpinEdit_AM, SpinEdit_AC,
-      // ToolBar2
-      CheckBox_A, Button_PP, Button_P, Button_M, Button_MM, Button_O, Button_YP, Button_YM, Button_VP, Button_VM,
-      Button_UP, Button_UM, Button_V,
-      // ToolBar1
-      Button_Ci, Button_Co, Button_R, Edit_W, Edit_H, Edit_S1};
+  QWidget* const order[] = {// ToolBar3
+                            Button_EPP, SpinEdit_EM, Button_EP, Button_EM, Button_EMM, Button_BF, Button_FW, Button_SP,
+                            Button_SE, SpinEdit_T, SpinEdit_IM, SpinEdit_IS, SpinEdit_AM, SpinEdit_AC,
+                            // ToolBar2
+                            CheckBox_A, Button_PP, Button_P, Button_M, Button_MM, Button_O, Button_YP, Button_YM,
+                            Button_VP, Button_VM, Button_UP, Button_UM, Button_V,
+                            // ToolBar1
+                            Button_Ci, Button_Co, Button_R, Edit_W, Edit_H, Edit_S1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-  for (QWidget* label : std::initializer_list<QWidget*>{Label_W, Label_H, Label_T, Label_Z, Label_P, Label_YC,
-                                                        Label_VC, Label_UC, Label_E, Label_EC, Label_R,
-                                                        Label_RI, Label_IM, Label_IS, Label_AM, Label_AC, Image1,
-                                                        Splitter1, Splitter2, Splitter3}) {
+  for (QWidget* label : std::initializer_list<QWidget*>{
+           Label_W, Label_H,  Label_T,  Label_Z,  Label_P,  Label_YC, Label_VC, Label_UC,  Label_E,   Label_EC,
+           Label_R, Label_RI, Label_IM, Label_IS, Label_AM, Label_AC, Image1,   Splitter1, Splitter2, Splitter3}) {
     label->setFocusPolicy(Qt::NoFocus);
   }
 }

@@ -18,9 +18,7 @@ constexpr const MethodRow& Row(const MethodRow (&table)[N], std::string_view opt
 // The family part of a method name: "バイキュービック補間(4x4)" -> "バイキュービック補間".
 std::string_view FamilyOf(const MethodRow& row) { return row.name.substr(0, row.name.find('(')); }
 
-std::string WindowOf(const MethodRow& row) {
-  return platform::IntToStr(row.n) + "x" + platform::IntToStr(row.n);
-}
+std::string WindowOf(const MethodRow& row) { return platform::IntToStr(row.n) + "x" + platform::IntToStr(row.n); }
 
 HokanChoice Chosen(const MethodRow& row) {
   return {row.name, "補間モード=" + std::string(FamilyOf(row)), "窓枠サイズ=" + WindowOf(row)};
@@ -57,11 +55,16 @@ NamedChoice EdgeFor(int e) {
   using pipeline::kEdgeTable;
   const MethodRow& none = Row(kEdgeTable, "none");
   switch (e) {
-    case 0: return {none.name, "鮮鋭モード=鮮鋭化なし"};
-    case 1: return {Row(kEdgeTable, "all3").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "all3").name)};
-    case 2: return {Row(kEdgeTable, "all5").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "all5").name)};
-    case 3: return {Row(kEdgeTable, "alls5").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "alls5").name)};
-    default: return {none.name, "鮮鋭モード=" + std::string(none.name)};
+    case 0:
+      return {none.name, "鮮鋭モード=鮮鋭化なし"};
+    case 1:
+      return {Row(kEdgeTable, "all3").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "all3").name)};
+    case 2:
+      return {Row(kEdgeTable, "all5").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "all5").name)};
+    case 3:
+      return {Row(kEdgeTable, "alls5").name, "鮮鋭モード=" + std::string(Row(kEdgeTable, "alls5").name)};
+    default:
+      return {none.name, "鮮鋭モード=" + std::string(none.name)};
   }
 }
 
@@ -70,11 +73,20 @@ NamedChoice AveFor(int a) {
   // Odd values are the Gaussian filters, even values the moving averages.
   std::string_view option;
   switch (a) {
-    case 1: option = "gauss3"; break;
-    case 2: option = "mean3"; break;
-    case 3: option = "gauss5"; break;
-    case 4: option = "mean5"; break;
-    default: return {Row(kAveTable, "none").name, "平滑モード=平滑化なし"};
+    case 1:
+      option = "gauss3";
+      break;
+    case 2:
+      option = "mean3";
+      break;
+    case 3:
+      option = "gauss5";
+      break;
+    case 4:
+      option = "mean5";
+      break;
+    default:
+      return {Row(kAveTable, "none").name, "平滑モード=平滑化なし"};
   }
   const MethodRow& row = Row(kAveTable, option);
   return {row.name, "平滑モード=" + std::string(row.name)};

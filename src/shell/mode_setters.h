@@ -16,7 +16,7 @@ namespace morlinde::shell {
 struct HokanChoice {
   std::optional<std::string_view> hokan;  // nothing: Hokan stays
   std::string hintIM;
-  std::optional<std::string> hintIS;      // nothing: the hint stays
+  std::optional<std::string> hintIS;  // nothing: the hint stays
 };
 HokanChoice HokanFor(int s, int hokanMode);
 

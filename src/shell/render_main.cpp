@@ -35,7 +35,8 @@ int Render(const shell::RenderOptions& options) {
   }
   // Refused before the work, so a long render never ends in nothing.
   if (imageio::KindCodeForPath(options.output) < imageio::kBmp) {
-    std::cerr << "morlinde-render: " << options.output << ": the output name does not end in .bmp, .jpg, .tif, .gif or .png\n";
+    std::cerr << "morlinde-render: " << options.output
+              << ": the output name does not end in .bmp, .jpg, .tif, .gif or .png\n";
     return kExitFailure;
   }
 

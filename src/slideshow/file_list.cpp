@@ -25,8 +25,7 @@ bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {
   if (found == list.end()) return false;  // also for an empty list
   const std::size_t n = list.size();
   const std::size_t k = static_cast<std::size_t>(found - list.begin());
-  const std::size_t next =
-      direction == Direction::Next ? (k + 1 == n ? 0 : k + 1) : (k == 0 ? n - 1 : k - 1);
+  const std::size_t next = direction == Direction::Next ? (k + 1 == n ? 0 : k + 1) : (k == 0 ? n - 1 : k - 1);
   s.CurrentFile = list[next];
   s.ComSlide = " [" + platform::IntToStr(static_cast<long long>(next + 1)) + "/" +
                platform::IntToStr(static_cast<long long>(n)) + "]";

@@ -59,8 +59,7 @@ const PressCase kPresses[] = {
     {"QuotientFirstThenOffset", 187, 10, -5, 100, 50, " (X:43 Y:31)"},
     {"DraggedPastTheCornerGivesNegative", 100, 30, 40, 5, 6, " (X:-25 Y:-34)"},
     {"At1Percent", 1, 0, 0, 3, 7, " (X:300 Y:700)"},
-    {"OffsetAtTheLimitDoesNotWrap", 100, std::numeric_limits<int>::min(), 0, 1, 0,
-     " (X:2147483649 Y:0)"},
+    {"OffsetAtTheLimitDoesNotWrap", 100, std::numeric_limits<int>::min(), 0, 1, 0, " (X:2147483649 Y:0)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PressOnImage, ::testing::ValuesIn(kPresses),
@@ -98,8 +97,7 @@ const DragCase kDrags[] = {
     {"At1PercentOnePixelIsAHundred", 1, 0, 0, 1, -1, 100, -100},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Drag, ::testing::ValuesIn(kDrags),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Drag, ::testing::ValuesIn(kDrags), [](const auto& info) { return info.param.name; });
 
 TEST(ReleaseOnImage, WithoutAPressChangesNothing) {
   ViewerState s;

@@ -20,8 +20,7 @@ struct Geometry {
 };
 
 void PrintTo(const Geometry& g, std::ostream* os) {
-  *os << "ratio " << g.ratio << ", area " << g.xsizeI << "x" << g.ysizeI << ", window "
-      << g.xsizeF << "x" << g.ysizeF;
+  *os << "ratio " << g.ratio << ", area " << g.xsizeI << "x" << g.ysizeI << ", window " << g.xsizeF << "x" << g.ysizeF;
 }
 
 Geometry Of(const ViewerState& s) { return {s.ratio, s.xsizeI, s.ysizeI, s.xsizeF, s.ysizeF}; }
@@ -159,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedSizing, ::testing::ValuesIn(kTyped),
                          [](const auto& info) { return info.param.name; });
 
 TEST(FrmSizMod2, TextThatIsNoIntegerRaisesAndChangesNothing) {
-  for (const auto& [w, h] : {std::pair{"12a", "100"}, std::pair{"100", "1x"}, std::pair{" ", "100"},
-                            std::pair{"100", "99999999999"}}) {
+  for (const auto& [w, h] :
+       {std::pair{"12a", "100"}, std::pair{"100", "1x"}, std::pair{" ", "100"}, std::pair{"100", "99999999999"}}) {
     ViewerState s;
     s.xsizeI = 321;
     s.ysizeI = 123;

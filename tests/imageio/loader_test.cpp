@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LoadKindTest, ::testing::ValuesIn(kKindLoadCases
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(LoaderPlugins, TiffReaderIsInstalled) {
-  EXPECT_TRUE(QImageReader::supportedImageFormats().contains("tiff"))
-      << "install qt6-image-formats-plugins for TIFF";
+  EXPECT_TRUE(QImageReader::supportedImageFormats().contains("tiff")) << "install qt6-image-formats-plugins for TIFF";
 }
 
 // ---- GIF: first frame, palette, transparency ---------------------------------
@@ -103,8 +102,8 @@ TEST(LoaderPlugins, TiffReaderIsInstalled) {
 // transparent_red the red entry is marked transparent.
 QByteArray TwoPixelGif(bool transparent_red) {
   QByteArray gif("GIF89a");
-  gif.append("\x02\x00\x01\x00\x80\x00\x00", 7);      // 2 x 1, global palette of 2
-  gif.append("\xff\x00\x00\x00\x00\xff", 6);          // red, blue
+  gif.append("\x02\x00\x01\x00\x80\x00\x00", 7);                           // 2 x 1, global palette of 2
+  gif.append("\xff\x00\x00\x00\x00\xff", 6);                               // red, blue
   if (transparent_red) gif.append("\x21\xf9\x04\x01\x00\x00\x00\x00", 8);  // index 0 transparent
   gif.append("\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00", 10);
   // LZW, 3-bit codes: clear (4), 0, 1, end (5).
@@ -148,14 +147,14 @@ TEST_F(LoaderTest, TransparentPixelsLieOnWhite) {
 
 // An APP1 segment holding only the EXIF orientation tag (big-endian TIFF).
 QByteArray ExifOrientationSegment(quint16 orientation) {
-  QByteArray app1("\xff\xe1\x00\x22", 4);                  // marker, length 34
+  QByteArray app1("\xff\xe1\x00\x22", 4);  // marker, length 34
   app1.append("Exif\0\0", 6);
-  app1.append("MM\x00\x2a\x00\x00\x00\x08", 8);           // TIFF header, IFD at 8
-  app1.append("\x00\x01", 2);                               // one entry
-  app1.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8);       // Orientation, SHORT, 1 value
+  app1.append("MM\x00\x2a\x00\x00\x00\x08", 8);        // TIFF header, IFD at 8
+  app1.append("\x00\x01", 2);                          // one entry
+  app1.append("\x01\x12\x00\x03\x00\x00\x00\x01", 8);  // Orientation, SHORT, 1 value
   app1.append(static_cast<char>(orientation >> 8)).append(static_cast<char>(orientation & 0xff));
   app1.append("\x00\x00", 2);
-  app1.append("\x00\x00\x00\x00", 4);                       // no next IFD
+  app1.append("\x00\x00\x00\x00", 4);  // no next IFD
   return app1;
 }
 
@@ -205,7 +204,8 @@ QByteArray PngChunk(const char* type, const QByteArray& data) {
   be32(static_cast<quint32>(data.size()));
   const QByteArray body = QByteArray(type, 4) + data;
   chunk.append(body);
-  be32(static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size()))));
+  be32(
+      static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size()))));
   return chunk;
 }
 
@@ -223,8 +223,7 @@ QByteArray PngHeaderClaiming(quint32 width, quint32 height) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(zeros.constData()),
            static_cast<uLong>(zeros.size()));
   packed.resize(static_cast<qsizetype>(packed_size));
-  return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) +
-         PngChunk("IEND", {});
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) + PngChunk("IEND", {});
 }
 
 QByteArray ZeroWidthBmp() {
@@ -232,10 +231,19 @@ QByteArray ZeroWidthBmp() {
   const auto le32 = [&bmp](quint32 v) {
     for (int i = 0; i < 4; ++i) bmp.append(static_cast<char>((v >> (8 * i)) & 0xff));
   };
-  le32(58); le32(0); le32(54);              // file size, reserved, pixel offset
-  le32(40); le32(0); le32(1);               // header size, width 0, height 1
-  bmp.append("\x01\x00\x18\x00", 4);        // one plane, 24 bits
-  le32(0); le32(4); le32(2835); le32(2835); le32(0); le32(0);
+  le32(58);
+  le32(0);
+  le32(54);  // file size, reserved, pixel offset
+  le32(40);
+  le32(0);
+  le32(1);                            // header size, width 0, height 1
+  bmp.append("\x01\x00\x18\x00", 4);  // one plane, 24 bits
+  le32(0);
+  le32(4);
+  le32(2835);
+  le32(2835);
+  le32(0);
+  le32(0);
   bmp.append("\x00\x00\x00\x00", 4);
   return bmp;
 }
@@ -281,8 +289,8 @@ const BadFileCase kBadFileCases[] = {
        WriteBytes(p, png.left(png.size() / 2));
      },
      "Cannot decode"},
-    {"garbage_bmp", "noise.bmp",
-     [](const QString& p) { WriteBytes(p, QByteArray("BM") + QByteArray(200, '\x5a')); }, "Cannot decode"},
+    {"garbage_bmp", "noise.bmp", [](const QString& p) { WriteBytes(p, QByteArray("BM") + QByteArray(200, '\x5a')); },
+     "Cannot decode"},
     {"empty_gif", "empty.gif", [](const QString& p) { WriteBytes(p, {}); }, "Cannot decode"},
     {"garbage_tif", "noise.tif", [](const QString& p) { WriteBytes(p, QByteArray(300, '\x11')); }, "Cannot decode"},
     {"zero_width_bmp", "flat.bmp", [](const QString& p) { WriteBytes(p, ZeroWidthBmp()); }, "flat.bmp"},

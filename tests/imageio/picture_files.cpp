@@ -51,7 +51,8 @@ QByteArray Encode(const QImage& image, const char* format) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (QByteArray(format) == "jpeg") writer.setQuality(100);
-  if (!writer.write(image)) throw std::runtime_error("cannot encode test picture: " + writer.errorString().toStdString());
+  if (!writer.write(image))
+    throw std::runtime_error("cannot encode test picture: " + writer.errorString().toStdString());
   return bytes;
 }
 

@@ -208,7 +208,7 @@ struct FailedSaveCase {
   const char* file_name;
   int width;
   int height;
-  bool existing_file;  // a file of that name is already there and must survive
+  bool existing_file;                      // a file of that name is already there and must survive
   rlim_t file_size_limit = RLIM_INFINITY;  // bytes this process may write to one file
 };
 

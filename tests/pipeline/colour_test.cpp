@@ -11,8 +11,8 @@ namespace {
 
 using morlinde::testing::MakeRaster;
 using morlinde::testing::MakeUniform;
-using morlinde::testing::Rgb;
 using morlinde::testing::PrintTo;
+using morlinde::testing::Rgb;
 using morlinde::testing::RowName;
 
 struct Yuv {
@@ -20,21 +20,17 @@ struct Yuv {
   friend bool operator==(const Yuv&, const Yuv&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Yuv& p) {
-  return os << "Y=" << p.y << " U=" << p.u << " V=" << p.v;
-}
+std::ostream& operator<<(std::ostream& os, const Yuv& p) { return os << "Y=" << p.y << " U=" << p.u << " V=" << p.v; }
 
 Yuv ToYuv(Rgb p) {
   std::uint8_t Y, U, V;
-  RgbToYuv(static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g), static_cast<std::uint8_t>(p.b), &Y, &U,
-           &V);
+  RgbToYuv(static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g), static_cast<std::uint8_t>(p.b), &Y, &U, &V);
   return {Y, U, V};
 }
 
 Rgb ToRgb(Yuv p) {
   std::uint8_t R, G, B;
-  YuvToRgb(static_cast<std::uint8_t>(p.y), static_cast<std::uint8_t>(p.u), static_cast<std::uint8_t>(p.v), &R, &G,
-           &B);
+  YuvToRgb(static_cast<std::uint8_t>(p.y), static_cast<std::uint8_t>(p.u), static_cast<std::uint8_t>(p.v), &R, &G, &B);
   return {R, G, B};
 }
 
@@ -57,26 +53,24 @@ TEST_P(Conversion, ForwardAndBack) {
   EXPECT_EQ(ToRgb(row.yuv), row.back) << "YuvToRgb(" << row.yuv << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, Conversion,
-    ::testing::Values(
-        ConversionRow{"Black", {0, 0, 0}, {0, 128, 128}, {0, 0, 0}},
-        // The Y sum reaches 255.5 and is clamped.
-        ConversionRow{"White", {255, 255, 255}, {255, 128, 128}, {255, 255, 255}},
-        ConversionRow{"MidGrey", {128, 128, 128}, {128, 128, 128}, {128, 128, 128}},
-        // V is clamped from 256; the way back loses one level of red.
-        ConversionRow{"PureRed", {255, 0, 0}, {76, 85, 255}, {254, 0, 0}},
-        ConversionRow{"PureGreen", {0, 255, 0}, {150, 44, 21}, {0, 255, 1}},
-        ConversionRow{"PureBlue", {0, 0, 255}, {29, 255, 107}, {0, 0, 254}},
-        ConversionRow{"Brownish", {200, 100, 50}, {124, 86, 182}, {200, 100, 50}},
-        // The exact Y is 22.5 + 0.5 = 23, but the double sum comes to
-        // 22.999999999999996: the arithmetic rounds this half down, and it is
-        // the arithmetic that counts.
-        ConversionRow{"HalfRoundedDown", {0, 36, 12}, {22, 122, 112}, {0, 35, 11}},
-        // Red first, then green, then blue: adding green and blue first
-        // would give Y = 63.
-        ConversionRow{"YSumGrouping", {1, 63, 230}, {64, 222, 83}, {1, 64, 231}}),
-    RowName<ConversionRow>);
+INSTANTIATE_TEST_SUITE_P(Examples, Conversion,
+                         ::testing::Values(ConversionRow{"Black", {0, 0, 0}, {0, 128, 128}, {0, 0, 0}},
+                                           // The Y sum reaches 255.5 and is clamped.
+                                           ConversionRow{"White", {255, 255, 255}, {255, 128, 128}, {255, 255, 255}},
+                                           ConversionRow{"MidGrey", {128, 128, 128}, {128, 128, 128}, {128, 128, 128}},
+                                           // V is clamped from 256; the way back loses one level of red.
+                                           ConversionRow{"PureRed", {255, 0, 0}, {76, 85, 255}, {254, 0, 0}},
+                                           ConversionRow{"PureGreen", {0, 255, 0}, {150, 44, 21}, {0, 255, 1}},
+                                           ConversionRow{"PureBlue", {0, 0, 255}, {29, 255, 107}, {0, 0, 254}},
+                                           ConversionRow{"Brownish", {200, 100, 50}, {124, 86, 182}, {200, 100, 50}},
+                                           // The exact Y is 22.5 + 0.5 = 23, but the double sum comes to
+                                           // 22.999999999999996: the arithmetic rounds this half down, and it is
+                                           // the arithmetic that counts.
+                                           ConversionRow{"HalfRoundedDown", {0, 36, 12}, {22, 122, 112}, {0, 35, 11}},
+                                           // Red first, then green, then blue: adding green and blue first
+                                           // would give Y = 63.
+                                           ConversionRow{"YSumGrouping", {1, 63, 230}, {64, 222, 83}, {1, 64, 231}}),
+                         RowName<ConversionRow>);
 
 struct BackRow {
   const char* name;
@@ -91,17 +85,16 @@ TEST_P(Backward, YuvToRgb) {
   EXPECT_EQ(ToRgb(row.yuv), row.rgb) << "YuvToRgb(" << row.yuv << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, Backward,
-    ::testing::Values(
-        // Green is (5 + 3.784) + (-4.284) + 0.5 = 5.0 in real numbers; in the
-        // stated order the doubles come to just under 5.  Adding the two
-        // products first would give 5.
-        BackRow{"GreenSumGrouping", {5, 117, 134}, {13, 4, 0}},
-        BackRow{"ClampedHigh", {255, 255, 255}, {255, 121, 255}},
-        BackRow{"ClampedLow", {0, 0, 0}, {0, 135, 0}},
-        BackRow{"Neutral", {77, 128, 128}, {77, 77, 77}}),
-    RowName<BackRow>);
+INSTANTIATE_TEST_SUITE_P(Examples, Backward,
+                         ::testing::Values(
+                             // Green is (5 + 3.784) + (-4.284) + 0.5 = 5.0 in real numbers; in the
+                             // stated order the doubles come to just under 5.  Adding the two
+                             // products first would give 5.
+                             BackRow{"GreenSumGrouping", {5, 117, 134}, {13, 4, 0}},
+                             BackRow{"ClampedHigh", {255, 255, 255}, {255, 121, 255}},
+                             BackRow{"ClampedLow", {0, 0, 0}, {0, 135, 0}},
+                             BackRow{"Neutral", {77, 128, 128}, {77, 77, 77}}),
+                         RowName<BackRow>);
 
 TEST(Conversion, EveryGreyIsNeutralAndComesBack) {
   for (int g = 0; g <= 255; ++g) {

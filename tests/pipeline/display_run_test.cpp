@@ -9,9 +9,9 @@ namespace {
 using morlinde::testing::Grey;
 using morlinde::testing::MakeRaster;
 using morlinde::testing::PlainState;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
-using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 // Both the path the window takes and the literal stages must give these
@@ -57,8 +57,8 @@ TEST_P(WholeFlow, StartUpModesOnSmallPicture) {
   const int red[6] = {40, 25, 70, 189, 242, 212};
   const int green[6] = {90, 90, 90, 90, 87, 92};
   const int blue[4][6] = {
-      {0, 0, 0, 0, 0, 7},            // 10 - 60/3 = -10 clamped; column 5: 7.33
-      {50, 50, 50, 50, 47, 62},      // 70 + (140 - 10 - 190) / 3 = 50
+      {0, 0, 0, 0, 0, 7},        // 10 - 60/3 = -10 clamped; column 5: 7.33
+      {50, 50, 50, 50, 47, 62},  // 70 + (140 - 10 - 190) / 3 = 50
       {210, 210, 210, 210, 213, 195},
       {255, 255, 255, 255, 255, 250},
   };

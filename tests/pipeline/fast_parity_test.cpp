@@ -111,10 +111,14 @@ struct ZoomCase {
 };
 
 const ZoomCase kZoomCases[] = {
-    {"nearest", "最近傍補間(1x1)"},   {"bilinear", "バイリニア補間(2x2)"},
-    {"bicubic4", "バイキュービック補間(4x4)"}, {"bicubic6", "バイキュービック補間(6x6)"},
-    {"lanczos4", "ランツォシュ補間(4x4)"},   {"lanczos6", "ランツォシュ補間(6x6)"},
-    {"spline4", "スプライン補間(4x4)"},      {"spline6", "スプライン補間(6x6)"},
+    {"nearest", "最近傍補間(1x1)"},
+    {"bilinear", "バイリニア補間(2x2)"},
+    {"bicubic4", "バイキュービック補間(4x4)"},
+    {"bicubic6", "バイキュービック補間(6x6)"},
+    {"lanczos4", "ランツォシュ補間(4x4)"},
+    {"lanczos6", "ランツォシュ補間(6x6)"},
+    {"spline4", "スプライン補間(4x4)"},
+    {"spline6", "スプライン補間(6x6)"},
     {"unknown", ""},
 };
 
@@ -202,9 +206,8 @@ struct SmoothCase {
   const char* ave;
 };
 const SmoothCase kSmoothCases[] = {
-    {"none", "平均化フィルタなし"},         {"mean3", "移動平均フィルタ(3x3)"},
-    {"mean5", "移動平均フィルタ(5x5)"},     {"gauss3", "ガウシアンフィルタ(3x3)"},
-    {"gauss5", "ガウシアンフィルタ(5x5)"},  {"unknown", "?"},
+    {"none", "平均化フィルタなし"},        {"mean3", "移動平均フィルタ(3x3)"},    {"mean5", "移動平均フィルタ(5x5)"},
+    {"gauss3", "ガウシアンフィルタ(3x3)"}, {"gauss5", "ガウシアンフィルタ(5x5)"}, {"unknown", "?"},
 };
 
 void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.name; }
@@ -234,9 +237,8 @@ TEST_P(SmoothParity, SameBytesAsImgAveForEveryPassCount) {
       const PathChoice path = kPaths[run % 4];
       KernelBuildGuard guard(path.baseline);
       ImgAveFast(s, fastA, fastB, 24, 18, g.width, g.height, path.threads);
-      ASSERT_EQ(FirstDifference(refA, fastA), "")
-          << passes << " passes, area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads "
-          << path.threads;
+      ASSERT_EQ(FirstDifference(refA, fastA), "") << passes << " passes, area " << g.width << "x" << g.height << " at "
+                                                  << g.ratio << " %, threads " << path.threads;
       if (passes == 0) {
         ASSERT_EQ(FirstDifference(refB, fastB), "") << "no pass must leave the second raster alone";
       }
@@ -252,7 +254,8 @@ struct SharpenCase {
   const char* edge;
 };
 const SharpenCase kSharpenCases[] = {
-    {"none", "エッジ強調なし"}, {"all3", "全方向(3x3)"}, {"all5", "全方向(5x5)"}, {"alls5", "全方向S(5x5)"}, {"unknown", "x"},
+    {"none", "エッジ強調なし"}, {"all3", "全方向(3x3)"}, {"all5", "全方向(5x5)"},
+    {"alls5", "全方向S(5x5)"},  {"unknown", "x"},
 };
 constexpr double kCoefs[] = {0.0, 1.0, -1.0, 20.0, 1.4e-16, -3.0, 0.3, -0.1};
 
@@ -278,9 +281,8 @@ TEST_P(SharpenParity, SameBytesAsImgEdgeForEveryStrength) {
       const PathChoice path = kPaths[run % 4];
       KernelBuildGuard guard(path.baseline);
       ImgEdgeFast(s, input, actual, 24, 18, g.width, g.height, path.threads);
-      ASSERT_EQ(FirstDifference(expected, actual), "")
-          << "CoefE " << c << ", area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads "
-          << path.threads;
+      ASSERT_EQ(FirstDifference(expected, actual), "") << "CoefE " << c << ", area " << g.width << "x" << g.height
+                                                       << " at " << g.ratio << " %, threads " << path.threads;
     }
   }
 }
@@ -329,8 +331,8 @@ TEST(DisplayParity, RandomStatesGiveTheReferenceRasters) {
 TEST(DisplayParity, DegenerateInputsMatchTheReference) {
   const struct {
     int srcW, srcH, ratio, width, height;
-  } cases[] = {{9, 7, 0, 12, 10}, {9, 7, -37, 12, 10}, {9, 7, -100, 12, 10},
-               {0, 0, 100, 12, 10}, {9, 7, 100, 0, 10}, {9, 7, 100, 12, 0}};
+  } cases[] = {{9, 7, 0, 12, 10},   {9, 7, -37, 12, 10}, {9, 7, -100, 12, 10},
+               {0, 0, 100, 12, 10}, {9, 7, 100, 0, 10},  {9, 7, 100, 12, 0}};
   for (const auto& c : cases) {
     ViewerState s;
     FillPicture(s.bmp0, c.srcW, c.srcH, 5);
@@ -345,8 +347,8 @@ TEST(DisplayParity, DegenerateInputsMatchTheReference) {
     Raster24 refA, refB, A, B;
     RenderDisplayReference(s, refA, refB);
     RenderDisplayFast(s, A, B, 2);
-    EXPECT_EQ(FirstDifference(refB, B), "") << "ratio " << c.ratio << ", source " << c.srcW << "x" << c.srcH
-                                            << ", area " << c.width << "x" << c.height;
+    EXPECT_EQ(FirstDifference(refB, B), "")
+        << "ratio " << c.ratio << ", source " << c.srcW << "x" << c.srcH << ", area " << c.width << "x" << c.height;
   }
 }
 
@@ -395,8 +397,8 @@ TEST(ColourParity, RowKernelsMatchTheConversionsForEveryValue) {
       for (int i = 0; i < count; ++i) {
         std::uint8_t y, u, v;
         RgbToYuv(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i], &y, &u, &v);
-        ASSERT_TRUE(Y[i] == y && U[i] == u && V[i] == v)
-            << "RGB " << +bgr[3 * i + 2] << "," << +bgr[3 * i + 1] << "," << +bgr[3 * i] << (baseline ? " baseline" : " AVX2");
+        ASSERT_TRUE(Y[i] == y && U[i] == u && V[i] == v) << "RGB " << +bgr[3 * i + 2] << "," << +bgr[3 * i + 1] << ","
+                                                         << +bgr[3 * i] << (baseline ? " baseline" : " AVX2");
         Y[i] = bgr[3 * i];
         U[i] = bgr[3 * i + 1];
         V[i] = bgr[3 * i + 2];
@@ -441,8 +443,8 @@ struct StatsCase {
   std::uint32_t seed;
 };
 const StatsCase kStatsCases[] = {
-    {"empty", 0, 0, 1},     {"one_pixel", 1, 1, 2}, {"one_row", 37, 1, 4}, {"one_column", 1, 29, 5},
-    {"noise", 301, 203, 6}, {"ramp", 640, 97, 7},
+    {"empty", 0, 0, 1},       {"one_pixel", 1, 1, 2}, {"one_row", 37, 1, 4},
+    {"one_column", 1, 29, 5}, {"noise", 301, 203, 6}, {"ramp", 640, 97, 7},
 };
 
 void PrintTo(const StatsCase& c, std::ostream* os) { *os << c.name; }

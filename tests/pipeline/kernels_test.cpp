@@ -31,21 +31,21 @@ TEST_P(LanczosTable, TellingRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LanczosTable,
-                         ::testing::Values(TableRow{"At0", 0, 1.0, 1.0},                     //
-                                           TableRow{"At1", 1, 0.999794, 0.999817},           //
-                                           TableRow{"At50", 50, 0.573159, 0.607927},         //
-                                           TableRow{"At99", 99, 0.006494, 0.008385},         //
-                                           TableRow{"At100", 100, 0.0, 0.0},                 //
-                                           TableRow{"At101", 101, -0.006239, -0.008154},     //
-                                           TableRow{"At150", 150, -0.063684, -0.135095},     //
-                                           TableRow{"At199", 199, -0.000025, -0.0021},       //
-                                           TableRow{"At200", 200, 0.0, 0.0},                 //
-                                           TableRow{"At201", 201, 0.0, 0.002034},            //
-                                           TableRow{"At250", 250, 0.0, 0.024317},            //
-                                           TableRow{"At299", 299, 0.0, 0.000011},            //
-                                           TableRow{"At300", 300, 0.0, 0.0},                 //
-                                           TableRow{"At399", 399, 0.0, 0.0},                 //
-                                           TableRow{"BelowRange", -1, 0.0, 0.0},             //
+                         ::testing::Values(TableRow{"At0", 0, 1.0, 1.0},                  //
+                                           TableRow{"At1", 1, 0.999794, 0.999817},        //
+                                           TableRow{"At50", 50, 0.573159, 0.607927},      //
+                                           TableRow{"At99", 99, 0.006494, 0.008385},      //
+                                           TableRow{"At100", 100, 0.0, 0.0},              //
+                                           TableRow{"At101", 101, -0.006239, -0.008154},  //
+                                           TableRow{"At150", 150, -0.063684, -0.135095},  //
+                                           TableRow{"At199", 199, -0.000025, -0.0021},    //
+                                           TableRow{"At200", 200, 0.0, 0.0},              //
+                                           TableRow{"At201", 201, 0.0, 0.002034},         //
+                                           TableRow{"At250", 250, 0.0, 0.024317},         //
+                                           TableRow{"At299", 299, 0.0, 0.000011},         //
+                                           TableRow{"At300", 300, 0.0, 0.0},              //
+                                           TableRow{"At399", 399, 0.0, 0.0},              //
+                                           TableRow{"BelowRange", -1, 0.0, 0.0},          //
                                            TableRow{"AboveRange", 400, 0.0, 0.0}),
                          RowName<TableRow>);
 
@@ -165,18 +165,19 @@ TEST_P(Polynomial, BitExactInStatedGrouping) {
 INSTANTIATE_TEST_SUITE_P(
     Kernels, Polynomial,
     ::testing::Values(
-        PolynomialRow{"Cubic4", 2, 4,
-                      {{1, {3, 2}, {-5, 2}, {0, 1}, {1, 1}}, {2, {-1, 2}, {5, 2}, {-4, 1}, {2, 1}}},
-                      2},
-        PolynomialRow{"Cubic6", 2, 6,
+        PolynomialRow{"Cubic4", 2, 4, {{1, {3, 2}, {-5, 2}, {0, 1}, {1, 1}}, {2, {-1, 2}, {5, 2}, {-4, 1}, {2, 1}}}, 2},
+        PolynomialRow{"Cubic6",
+                      2,
+                      6,
                       {{1, {4, 3}, {-7, 3}, {0, 1}, {1, 1}},
                        {2, {-7, 12}, {3, 1}, {-59, 12}, {5, 2}},
                        {3, {1, 12}, {-2, 3}, {7, 4}, {-3, 2}}},
                       3},
-        PolynomialRow{"Spline4", 5, 4,
-                      {{1, {1, 1}, {-9, 5}, {-1, 5}, {1, 1}}, {2, {-1, 3}, {9, 5}, {-46, 15}, {8, 5}}},
-                      2},
-        PolynomialRow{"Spline6", 5, 6,
+        PolynomialRow{
+            "Spline4", 5, 4, {{1, {1, 1}, {-9, 5}, {-1, 5}, {1, 1}}, {2, {-1, 3}, {9, 5}, {-46, 15}, {8, 5}}}, 2},
+        PolynomialRow{"Spline6",
+                      5,
+                      6,
                       {{1, {13, 11}, {-453, 209}, {-3, 209}, {1, 1}},
                        {2, {-6, 11}, {612, 209}, {-1038, 209}, {540, 209}},
                        {3, {1, 11}, {-159, 209}, {434, 209}, {-384, 209}}},

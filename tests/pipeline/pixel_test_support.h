@@ -107,12 +107,10 @@ inline ViewerState PlainState() {
 // Rows of the case tables print as their name, not as raw bytes.  A test
 // file brings this in with a using-declaration in its own namespace.
 template <class Row>
-  requires requires(const Row& row) {
-    { row.name } -> std::convertible_to<const char*>;
-  }
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << row.name;
+requires requires(const Row& row) {
+  { row.name } -> std::convertible_to<const char*>;
 }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Test names may hold only letters, digits and underscores.
 template <class Row>

@@ -12,9 +12,9 @@ using morlinde::testing::Grey;
 using morlinde::testing::MakeRaster;
 using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
-using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNone = "エッジ強調なし";
@@ -69,42 +69,41 @@ TEST_P(Spot, CentreOfField) {
   EXPECT_EQ(PixelAt(Sharpen(s, A), 3, 3), Grey(row.expected)) << "pixel (3, 3)";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, Spot,
-    ::testing::Values(
-        // The nine weighted ones add up to 0.9999999999999998.
-        SpotRow{"UniformOneBecomesZero", kAll3, 1.0, 1, 1, 0},
-        SpotRow{"UniformFiveKeeps", kAll3, 1.0, 5, 5, 5},
-        // 120 + (20 * 120 - 2000) / 21 = 139.05.
-        SpotRow{"WeightedRaisesSpot", kAllS5, 1.0, 100, 120, 139},
-        SpotRow{"WeightedClampsAt255", kAllS5, 20.0, 100, 120, 255},
-        // 120 + (24 * 120 - 2400) / 25 = 139.2.
-        SpotRow{"All5RaisesSpot", kAll5, 1.0, 100, 120, 139},
-        // A negative strength blurs: 120 - (8 * 120 - 800) / 9 = 102.2.
-        SpotRow{"NegativeBlurs", kAll3, -1.0, 100, 120, 102},
-        // Exactly 0.0 switches the kernel off ...
-        SpotRow{"ZeroStrengthCopies", kAll3, 0.0, 255, 10, 10},
-        // ... but the 1.4e-16 left by ten small steps down does not: the
-        // centre weight rounds up to 1 + 2^-52 and the neighbours pull the
-        // sum to 9.99999999999997.
-        SpotRow{"NearZeroStrengthStillSharpens", kAll3, TenStepsDownFromOne(), 255, 10, 9},
-        // The weights are formed as (c * m) / d + 1 and c / -d or (c * k) / 21;
-        // these strengths, reached by the buttons, tell that grouping from
-        // c * (m / d), -(c / d) or c * (k / 21).
-        // c = -1.8000000000000005: 10 - 1.8 * 40 / 9 is 2 in real numbers,
-        // 1.9999999999999991 in doubles; c * (8/9) would give 2.
-        SpotRow{"All3CentreGrouping", kAll3, Pressed(-0.1, 28), 5, 10, 1},
-        // Uniform 5 keeps 5; neighbours as -(c / 9) would give 4.
-        SpotRow{"All3NeighbourGrouping", kAll3, Pressed(-0.1, 28), 5, 5, 5},
-        // c = 2.8000000000000016: uniform 85 keeps 85; c * (24/25) gives 84.
-        SpotRow{"All5CentreGrouping", kAll5, Pressed(0.1, 18), 85, 85, 85},
-        // c = 0.30000000000000016: 45 in 170 comes to 9; c / 25 negated gives 8.
-        SpotRow{"All5NeighbourGrouping", kAll5, Pressed(-0.1, 7), 170, 45, 9},
-        // At the lower limit -3.0 a uniform 15 becomes 14; c * (20/21) gives 15.
-        SpotRow{"AllS5CentreGrouping", kAllS5, -3.0, 15, 15, 14},
-        // c = -1.6000000000000003: uniform 5 keeps 5; (c * k) * (1/21) gives 4.
-        SpotRow{"AllS5NeighbourGrouping", kAllS5, Pressed(-0.1, 26), 5, 5, 5}),
-    RowName<SpotRow>);
+INSTANTIATE_TEST_SUITE_P(Examples, Spot,
+                         ::testing::Values(
+                             // The nine weighted ones add up to 0.9999999999999998.
+                             SpotRow{"UniformOneBecomesZero", kAll3, 1.0, 1, 1, 0},
+                             SpotRow{"UniformFiveKeeps", kAll3, 1.0, 5, 5, 5},
+                             // 120 + (20 * 120 - 2000) / 21 = 139.05.
+                             SpotRow{"WeightedRaisesSpot", kAllS5, 1.0, 100, 120, 139},
+                             SpotRow{"WeightedClampsAt255", kAllS5, 20.0, 100, 120, 255},
+                             // 120 + (24 * 120 - 2400) / 25 = 139.2.
+                             SpotRow{"All5RaisesSpot", kAll5, 1.0, 100, 120, 139},
+                             // A negative strength blurs: 120 - (8 * 120 - 800) / 9 = 102.2.
+                             SpotRow{"NegativeBlurs", kAll3, -1.0, 100, 120, 102},
+                             // Exactly 0.0 switches the kernel off ...
+                             SpotRow{"ZeroStrengthCopies", kAll3, 0.0, 255, 10, 10},
+                             // ... but the 1.4e-16 left by ten small steps down does not: the
+                             // centre weight rounds up to 1 + 2^-52 and the neighbours pull the
+                             // sum to 9.99999999999997.
+                             SpotRow{"NearZeroStrengthStillSharpens", kAll3, TenStepsDownFromOne(), 255, 10, 9},
+                             // The weights are formed as (c * m) / d + 1 and c / -d or (c * k) / 21;
+                             // these strengths, reached by the buttons, tell that grouping from
+                             // c * (m / d), -(c / d) or c * (k / 21).
+                             // c = -1.8000000000000005: 10 - 1.8 * 40 / 9 is 2 in real numbers,
+                             // 1.9999999999999991 in doubles; c * (8/9) would give 2.
+                             SpotRow{"All3CentreGrouping", kAll3, Pressed(-0.1, 28), 5, 10, 1},
+                             // Uniform 5 keeps 5; neighbours as -(c / 9) would give 4.
+                             SpotRow{"All3NeighbourGrouping", kAll3, Pressed(-0.1, 28), 5, 5, 5},
+                             // c = 2.8000000000000016: uniform 85 keeps 85; c * (24/25) gives 84.
+                             SpotRow{"All5CentreGrouping", kAll5, Pressed(0.1, 18), 85, 85, 85},
+                             // c = 0.30000000000000016: 45 in 170 comes to 9; c / 25 negated gives 8.
+                             SpotRow{"All5NeighbourGrouping", kAll5, Pressed(-0.1, 7), 170, 45, 9},
+                             // At the lower limit -3.0 a uniform 15 becomes 14; c * (20/21) gives 15.
+                             SpotRow{"AllS5CentreGrouping", kAllS5, -3.0, 15, 15, 14},
+                             // c = -1.6000000000000003: uniform 5 keeps 5; (c * k) * (1/21) gives 4.
+                             SpotRow{"AllS5NeighbourGrouping", kAllS5, Pressed(-0.1, 26), 5, 5, 5}),
+                         RowName<SpotRow>);
 
 TEST(Spot, TenStepsDownIsNotZero) {
   const double c = TenStepsDownFromOne();
@@ -167,12 +166,13 @@ TEST_P(CopyCase, CopiesPictureGreysOutsideLeavesInput) {
   const auto pattern = [](int x, int y) { return Rgb{x * 40 + 3, 250 - y * 60, x * y}; };
   const Raster24 A = MakeRaster(6, 4, pattern);
   const Raster24 B = Sharpen(s, A);
-  EXPECT_TRUE(RasterEquals(B, 6, 4, [&](int x, int y) { return x >= 1 && x < 5 && y < 3 ? pattern(x, y) : Grey(128); }));
+  EXPECT_TRUE(
+      RasterEquals(B, 6, 4, [&](int x, int y) { return x >= 1 && x < 5 && y < 3 ? pattern(x, y) : Grey(128); }));
   EXPECT_TRUE(RasterEquals(A, 6, 4, pattern)) << "the input raster changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyCase,
-                         ::testing::Values(CopyRow{"NoneName", kNone, 1.0},           //
+                         ::testing::Values(CopyRow{"NoneName", kNone, 1.0},            //
                                            CopyRow{"ZeroStrengthAll3", kAll3, 0.0},    //
                                            CopyRow{"ZeroStrengthAllS5", kAllS5, 0.0},  //
                                            CopyRow{"UnknownName", "all3", 1.0}),       //
@@ -208,9 +208,7 @@ TEST(SharpenEdges, PictureBesideGreyOutsideArea) {
 TEST(CalcW2, KernelsSumToOne) {
   // The weights of every kernel add up to 1 for any strength (to within the
   // rounding of the divisions).
-  const struct {
-    int method, size;
-  } kernels[] = {{5, 3}, {6, 5}, {7, 5}};
+  const struct { int method, size; } kernels[] = {{5, 3}, {6, 5}, {7, 5}};
   for (const auto& k : kernels) {
     for (double c : {-3.0, -1.0, 0.5, 1.0, 7.0, 20.0}) {
       double sum = 0.0;

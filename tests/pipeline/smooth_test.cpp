@@ -13,9 +13,9 @@ using morlinde::testing::MakeRaster;
 using morlinde::testing::MakeUniform;
 using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
-using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNone = "平均化フィルタなし";
@@ -159,15 +159,14 @@ TEST_P(GreyNeighbours, PictureBesideOutsideArea) {
   EXPECT_TRUE(RasterEquals(B, 6, 3, [&](int x, int) { return Grey(row.expected[x]); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, GreyNeighbours,
-    ::testing::Values(
-        // (20 + 40 + 128) / 4 = 47.
-        GreyNeighbourRow{"Gauss3", kGauss3, {20, 20, 20, 47, 128, 128}},
-        // (1 4 6 4 1)/16: (20 + 80 + 120 + 80 + 128) / 16 = 26.75 and
-        // (20 + 80 + 120 + 512 + 128) / 16 = 53.75, truncated.
-        GreyNeighbourRow{"Gauss5", kGauss5, {20, 20, 26, 53, 128, 128}}),
-    RowName<GreyNeighbourRow>);
+INSTANTIATE_TEST_SUITE_P(Methods, GreyNeighbours,
+                         ::testing::Values(
+                             // (20 + 40 + 128) / 4 = 47.
+                             GreyNeighbourRow{"Gauss3", kGauss3, {20, 20, 20, 47, 128, 128}},
+                             // (1 4 6 4 1)/16: (20 + 80 + 120 + 80 + 128) / 16 = 26.75 and
+                             // (20 + 80 + 120 + 512 + 128) / 16 = 53.75, truncated.
+                             GreyNeighbourRow{"Gauss5", kGauss5, {20, 20, 26, 53, 128, 128}}),
+                         RowName<GreyNeighbourRow>);
 
 // ---------------------------------------------------------------------------
 // Weights.

@@ -15,9 +15,9 @@ using morlinde::testing::MakeRaster;
 using morlinde::testing::MakeUniform;
 using morlinde::testing::PixelAt;
 using morlinde::testing::PlainState;
+using morlinde::testing::PrintTo;
 using morlinde::testing::RasterEquals;
 using morlinde::testing::Rgb;
-using morlinde::testing::PrintTo;
 using morlinde::testing::RowName;
 
 constexpr const char* kNearest = "最近傍補間(1x1)";
@@ -71,14 +71,14 @@ TEST_P(UniformAt100, EveryValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UniformAt100,
-                         ::testing::Values(UniformRow{"Nearest", kNearest, false},      //
-                                           UniformRow{"Linear", kLinear, false},        //
-                                           UniformRow{"Cubic4", kCubic4, false},        //
-                                           UniformRow{"Cubic6", kCubic6, true},         //
-                                           UniformRow{"Lanczos4", kLanczos4, false},    //
-                                           UniformRow{"Lanczos6", kLanczos6, false},    //
-                                           UniformRow{"Spline4", kSpline4, true},       //
-                                           UniformRow{"Spline6", kSpline6, false}),     //
+                         ::testing::Values(UniformRow{"Nearest", kNearest, false},    //
+                                           UniformRow{"Linear", kLinear, false},      //
+                                           UniformRow{"Cubic4", kCubic4, false},      //
+                                           UniformRow{"Cubic6", kCubic6, true},       //
+                                           UniformRow{"Lanczos4", kLanczos4, false},  //
+                                           UniformRow{"Lanczos6", kLanczos6, false},  //
+                                           UniformRow{"Spline4", kSpline4, true},     //
+                                           UniformRow{"Spline6", kSpline6, false}),   //
                          RowName<UniformRow>);
 
 // The telling case of the one-lower methods: w(1) of the first cubic 6x6
@@ -110,18 +110,17 @@ TEST_P(UniformAt200, ByParityOfPosition) {
   }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, UniformAt200,
-    ::testing::Values(HalfwayRow{"Linear", kLinear, 200, 200, 200},  //
-                      HalfwayRow{"Cubic4", kCubic4, 200, 200, 200},  //
-                      HalfwayRow{"Spline6", kSpline6, 200, 200, 200},
-                      // Table weights per direction: 2 * (0.573159 - 0.063684) = 1.01895,
-                      // squared 1.038259: 203.79 and 207.65.
-                      HalfwayRow{"Lanczos4", kLanczos4, 200, 203, 207},
-                      // 2 * (0.607927 - 0.135095 + 0.024317) = 0.994298, squared
-                      // 0.988629: 198.86 and 197.73.
-                      HalfwayRow{"Lanczos6", kLanczos6, 200, 198, 197}),
-    RowName<HalfwayRow>);
+INSTANTIATE_TEST_SUITE_P(Methods, UniformAt200,
+                         ::testing::Values(HalfwayRow{"Linear", kLinear, 200, 200, 200},  //
+                                           HalfwayRow{"Cubic4", kCubic4, 200, 200, 200},  //
+                                           HalfwayRow{"Spline6", kSpline6, 200, 200, 200},
+                                           // Table weights per direction: 2 * (0.573159 - 0.063684) = 1.01895,
+                                           // squared 1.038259: 203.79 and 207.65.
+                                           HalfwayRow{"Lanczos4", kLanczos4, 200, 203, 207},
+                                           // 2 * (0.607927 - 0.135095 + 0.024317) = 0.994298, squared
+                                           // 0.988629: 198.86 and 197.73.
+                                           HalfwayRow{"Lanczos6", kLanczos6, 200, 198, 197}),
+                         RowName<HalfwayRow>);
 
 // ---------------------------------------------------------------------------
 // Thirds of a pixel: the weights are rounded, and each byte is multiplied by
@@ -140,19 +139,19 @@ class UniformAt300 : public ::testing::TestWithParam<ThirdsRow> {};
 TEST_P(UniformAt300, DiagonalPixel) {
   const ThirdsRow& row = GetParam();
   const ViewerState s = ZoomState(row.hokan, 300, MakeUniform(6, 6, Grey(row.value)));
-  EXPECT_EQ(PixelAt(Zoom(s, 18, 18), row.at, row.at), Grey(row.expected)) << "pixel (" << row.at << ", " << row.at << ")";
+  EXPECT_EQ(PixelAt(Zoom(s, 18, 18), row.at, row.at), Grey(row.expected))
+      << "pixel (" << row.at << ", " << row.at << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, UniformAt300,
-    ::testing::Values(
-        // Linear loses a level here: weights 2/3 and 1/3 in doubles, whose
-        // products sum to just under 1.  Byte * wx * wy in turn gives 15.
-        ThirdsRow{"LinearFifteenLoses", kLinear, 15, 1, 14},
-        // ... and keeps one here, where byte * wx * wy in turn gives 30.
-        ThirdsRow{"LinearThirtyOneKeeps", kLinear, 31, 2, 31},
-        ThirdsRow{"Cubic4SevenLoses", kCubic4, 7, 2, 6}),
-    RowName<ThirdsRow>);
+INSTANTIATE_TEST_SUITE_P(Examples, UniformAt300,
+                         ::testing::Values(
+                             // Linear loses a level here: weights 2/3 and 1/3 in doubles, whose
+                             // products sum to just under 1.  Byte * wx * wy in turn gives 15.
+                             ThirdsRow{"LinearFifteenLoses", kLinear, 15, 1, 14},
+                             // ... and keeps one here, where byte * wx * wy in turn gives 30.
+                             ThirdsRow{"LinearThirtyOneKeeps", kLinear, 31, 2, 31},
+                             ThirdsRow{"Cubic4SevenLoses", kCubic4, 7, 2, 6}),
+                         RowName<ThirdsRow>);
 
 // ---------------------------------------------------------------------------
 // Methods whose weights at whole distances are exactly 1 and 0 reproduce any
@@ -192,16 +191,14 @@ TEST_P(NearestRoundsDown, SourcePixelAtFlooredPosition) {
   const NearestRow& row = GetParam();
   const ViewerState s = ZoomState(row.hokan, row.ratio, Patterned(6, 5));
   const int w = 6 * row.ratio / 100, h = 5 * row.ratio / 100;
-  EXPECT_TRUE(RasterEquals(Zoom(s, w, h), w, h, [&](int x, int y) {
-    return PixelAt(s.bmp0, x * 100 / row.ratio, y * 100 / row.ratio);
-  }));
+  EXPECT_TRUE(RasterEquals(Zoom(s, w, h), w, h,
+                           [&](int x, int y) { return PixelAt(s.bmp0, x * 100 / row.ratio, y * 100 / row.ratio); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NearestRoundsDown,
-                         ::testing::Values(NearestRow{"Double", kNearest, 200},  // 2c and 2c + 1 show c
+                         ::testing::Values(NearestRow{"Double", kNearest, 200},      // 2c and 2c + 1 show c
                                            NearestRow{"OneAndHalf", kNearest, 150},  // column 1 at 0.67 shows 0
-                                           NearestRow{"Tripled", kNearest, 300},
-                                           NearestRow{"EmptyName", "", 150},
+                                           NearestRow{"Tripled", kNearest, 300}, NearestRow{"EmptyName", "", 150},
                                            NearestRow{"UnknownName", "bicubic", 200},
                                            NearestRow{"NameWithTrailingBlank", "バイキュービック補間(4x4) ", 150}),
                          RowName<NearestRow>);
@@ -257,7 +254,6 @@ TEST(OffPicture, GreyIgnoresColourShift) {
   }));
 }
 
-
 // ---------------------------------------------------------------------------
 // Bilinear in the last source column repeats that column as the right
 // neighbour.  The result is the edge pixel itself only where the row
@@ -286,7 +282,9 @@ TEST_P(LinearLastColumn, EqualsEdgePixelOnWholeRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, LinearLastColumn, ::testing::Values(200, 300, 700, 1000),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Ratio" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Ratio" + std::to_string(info.param);
+                         });
 
 TEST(LinearLastColumn, MixesRowsBetweenWholeRows) {
   // At 200 % output row 5 lies at source row 2.5: half of row 2 and half of
@@ -347,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftRow{"PureRedRoundTrip", {255, 0, 0}, 0.1, 0.0, 0, 0, 0, 0, {254, 0, 0}},
                       ShiftRow{"PureRedNoShift", {255, 0, 0}, 0, 0, 0, 0, 0, 0, {255, 0, 0}},
                       // The sigmas of other components do not matter while their coefficient is 0.
-                      ShiftRow{"ZeroCoefficientsIgnoreSigmas", {200, 100, 50}, 0, 30.0, 0, 30.0, 0, 30.0,
-                               {200, 100, 50}},
+                      ShiftRow{
+                          "ZeroCoefficientsIgnoreSigmas", {200, 100, 50}, 0, 30.0, 0, 30.0, 0, 30.0, {200, 100, 50}},
                       ShiftRow{"AccumulatedNearZero", {255, 0, 0}, ThreeUpThreeDown(), 0.0, 0, 0, 0, 0, {254, 0, 0}}),
     RowName<ShiftRow>);
 

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "file_dialogs.h"
 
@@ -17,9 +17,9 @@ const QString kFilter =
     QStringLiteral("画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;");
 
 TEST(FileDialogs, ClassicFilterBecomesOneQtFilter) {
-  EXPECT_EQ(morlinde::platform::QtNameFilters(kFilter),
-            QStringList{QStringLiteral(
-                "画像ファイル (*.bmp *.jpg *.tif *.gif *.png) (*.bmp *.jpg *.tif *.gif *.png)")});
+  EXPECT_EQ(
+      morlinde::platform::QtNameFilters(kFilter),
+      QStringList{QStringLiteral("画像ファイル (*.bmp *.jpg *.tif *.gif *.png) (*.bmp *.jpg *.tif *.gif *.png)")});
   EXPECT_EQ(morlinde::platform::QtNameFilters(QStringLiteral("A|*.a;|B|*.b")),
             (QStringList{QStringLiteral("A (*.a)"), QStringLiteral("B (*.b)")}));
 }

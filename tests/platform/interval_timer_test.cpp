@@ -1,8 +1,8 @@
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "interval_timer.h"
 #include "manual_clock.h"
@@ -49,10 +49,12 @@ TEST(IntervalTimer, StartsAtItsDesignIntervalAndOnlyADifferentValueReArms) {
 TEST(IntervalTimer, ARunningTimerMovesToANewClock) {
   Timed t;
   t.timer.SetEnabled(true);
+  int oldClockStops = 0;
+  t.clock->stopsSeen = &oldClockStops;  // the old clock is released by the move
   auto next = std::make_unique<ManualClock>();
   ManualClock* second = next.get();
   t.timer.SetClock(std::move(next));
-  EXPECT_FALSE(t.clock->running);
+  EXPECT_EQ(oldClockStops, 1);
   EXPECT_EQ(second->starts, std::vector<int>{5000});
 }
 

@@ -14,10 +14,10 @@ struct SpinCase {
   const char* name;
   const char* text;
   SpinRange range;
-  int value;                 // what a handler reads
-  int up;                    // after one press of the up arrow
-  int down;                  // after one press of the down arrow
-  std::optional<int> exit;   // the text written on leaving, if any
+  int value;                // what a handler reads
+  int up;                   // after one press of the up arrow
+  int down;                 // after one press of the down arrow
+  std::optional<int> exit;  // the text written on leaving, if any
 };
 void PrintTo(const SpinCase& row, std::ostream* os) { *os << row.name; }
 
@@ -52,8 +52,6 @@ TEST(SpinClamp, EqualBoundsDoNotLimit) {
   EXPECT_EQ(SpinClamp(-7, {3, 3, 1}), -7);
 }
 
-TEST(SpinStepped, DoesNotOverflowAtTheIntegerLimit) {
-  EXPECT_EQ(SpinStepped("2147483647", +1, {0, 0, 5}), 2147483647);
-}
+TEST(SpinStepped, DoesNotOverflowAtTheIntegerLimit) { EXPECT_EQ(SpinStepped("2147483647", +1, {0, 0, 5}), 2147483647); }
 
 }  // namespace

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
-#include <gtest/gtest.h>
 
 #include "platform_fakes.h"
 #include "screen.h"

@@ -21,9 +21,9 @@ using testing::RunRender;
 
 struct CliCase {
   const char* label;
-  QStringList args;       // IN stands for a good input picture, OUT for the output path
+  QStringList args;  // IN stands for a good input picture, OUT for the output path
   int exit_code;
-  const char* message;    // expected in stderr (stdout for exit 0)
+  const char* message;  // expected in stderr (stdout for exit 0)
 };
 
 // Rows print as their label when a case fails.

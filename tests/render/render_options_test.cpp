@@ -34,10 +34,10 @@ TEST(RenderOptionsTest, DefaultsAreTheStartUpModes) {
 }
 
 TEST(RenderOptionsTest, EveryOptionReachesItsField) {
-  const RenderOptions o = ParseRenderOptions({"--ratio", "187", "--dx", "-80", "--dy=+12", "--size", "640x480",
-                                              "--interp", "spline6", "--smooth", "mean5", "--passes", "5",
-                                              "--sharpen", "alls5", "--coef-y", "-1.5", "--coef-u", "0.25",
-                                              "--coef-v", "1e-1", "--coef-e", "2", "--", "-in.png", "out.tif"});
+  const RenderOptions o = ParseRenderOptions(
+      {"--ratio",  "187",      "--dx",     "-80",      "--dy=+12",  "--size", "640x480",  "--interp", "spline6",
+       "--smooth", "mean5",    "--passes", "5",        "--sharpen", "alls5",  "--coef-y", "-1.5",     "--coef-u",
+       "0.25",     "--coef-v", "1e-1",     "--coef-e", "2",         "--",     "-in.png",  "out.tif"});
   EXPECT_EQ(o.ratio, 187);
   EXPECT_EQ(o.dX, -80);
   EXPECT_EQ(o.dY, 12);

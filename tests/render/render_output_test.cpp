@@ -43,7 +43,8 @@ std::vector<std::string> ToStd(const QStringList& list) {
 // What the window would show for the same picture and options.
 Raster24 Expected(const QString& input, const QStringList& options) {
   QStringList args = options;
-  args << "in" << "out";
+  args << "in"
+       << "out";
   ViewerState s;
   s.bmp0 = Load(input);
   pipeline::InitAve(s);
@@ -97,12 +98,14 @@ TEST_P(RenderEndToEndTest, WritesTheDisplayedPicture) {
 
 const EndToEndCase kEndToEndCases[] = {
     {"png_defaults", "photo.png", "out.png", {}},
-    {"bmp_every_option", "photo.bmp", "out.BMP",
-     {"--ratio", "187", "--dx", "-3", "--dy", "2", "--size", "50x40", "--interp", "lanczos6", "--smooth", "mean5",
-      "--passes", "2", "--sharpen", "alls5", "--coef-y", "0.5", "--coef-u", "-0.3", "--coef-v", "0.2", "--coef-e",
-      "1.5"}},
+    {"bmp_every_option", "photo.bmp", "out.BMP", {"--ratio",  "187",   "--dx",      "-3",       "--dy",     "2",
+                                                  "--size",   "50x40", "--interp",  "lanczos6", "--smooth", "mean5",
+                                                  "--passes", "2",     "--sharpen", "alls5",    "--coef-y", "0.5",
+                                                  "--coef-u", "-0.3",  "--coef-v",  "0.2",      "--coef-e", "1.5"}},
     {"png_to_tif_nearest_shrunk", "Photo.PNG", "out.tif", {"--ratio", "37", "--interp", "nearest"}},
-    {"bmp_dragged_off_the_picture", "photo.bmp", "out.png",
+    {"bmp_dragged_off_the_picture",
+     "photo.bmp",
+     "out.png",
      {"--dx", "20", "--dy", "-15", "--interp", "spline6", "--smooth", "none", "--sharpen", "all5"}},
 };
 
@@ -151,8 +154,11 @@ TEST_P(RenderNumericTest, ReproducesTheExample) {
     }
   }
   imageio::WritePicture(source, dir.filePath("uniform.png"));
-  const RenderRun run = RunRender(QStringList(c.options) << "--smooth" << "none" << "--sharpen" << "none"
-                                                         << dir.filePath("uniform.png") << dir.filePath("out.bmp"));
+  const RenderRun run =
+      RunRender(QStringList(c.options) << "--smooth"
+                                       << "none"
+                                       << "--sharpen"
+                                       << "none" << dir.filePath("uniform.png") << dir.filePath("out.bmp"));
   ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
   const Raster24 written = Load(dir.filePath("out.bmp"));
   EXPECT_EQ(PixelAt(written, c.x, c.y), c.expected) << BgrText(PixelAt(written, c.x, c.y));
@@ -162,11 +168,23 @@ const NumericCase kNumericCases[] = {
     {"cubic6_turns_200_into_199", {200, 200, 200}, {"--interp", "bicubic6"}, 7, 7, {199, 199, 199}},
     {"spline4_turns_255_into_254", {255, 255, 255}, {"--interp", "spline4"}, 7, 7, {254, 254, 254}},
     {"spline6_keeps_200", {200, 200, 200}, {"--interp", "spline6"}, 7, 7, {200, 200, 200}},
-    {"lanczos4_halfway_brightens_to_207", {200, 200, 200}, {"--interp", "lanczos4", "--ratio", "200"}, 15, 15,
+    {"lanczos4_halfway_brightens_to_207",
+     {200, 200, 200},
+     {"--interp", "lanczos4", "--ratio", "200"},
+     15,
+     15,
      {207, 207, 207}},
-    {"lanczos6_halfway_darkens_to_197", {200, 200, 200}, {"--interp", "lanczos6", "--ratio", "200"}, 15, 15,
+    {"lanczos6_halfway_darkens_to_197",
+     {200, 200, 200},
+     {"--interp", "lanczos6", "--ratio", "200"},
+     15,
+     15,
      {197, 197, 197}},
-    {"lanczos4_halfway_in_x_only_203", {200, 200, 200}, {"--interp", "lanczos4", "--ratio", "200"}, 15, 14,
+    {"lanczos4_halfway_in_x_only_203",
+     {200, 200, 200},
+     {"--interp", "lanczos4", "--ratio", "200"},
+     15,
+     14,
      {203, 203, 203}},
     {"pure_red_round_trip_254", {0, 0, 255}, {"--coef-y", "0.1"}, 7, 7, {0, 0, 254}},
     {"pure_red_untouched_at_zero", {0, 0, 255}, {}, 7, 7, {0, 0, 255}},

@@ -16,7 +16,7 @@ struct AdjustRow {
   CoefOf coef;
   LabelOf label;
   double start;
-  int presses;     // the last one is at the limit when limit is set
+  int presses;      // the last one is at the limit when limit is set
   double expected;  // exactly
   const char* shown;
 };
@@ -71,9 +71,9 @@ TEST_F(HandlerTest, TenSmallSofterStepsLeaveARemainderThatStillSharpens) {
 
 TEST_F(HandlerTest, WithoutPictureAdjustmentsAndResetDoNothing) {
   Make();
-  for (QPushButton* button : {form->Button_YP, form->Button_YM, form->Button_VP, form->Button_VM, form->Button_UP,
-                              form->Button_UM, form->Button_EPP, form->Button_EP, form->Button_EM, form->Button_EMM,
-                              form->Button_R}) {
+  for (QPushButton* button :
+       {form->Button_YP, form->Button_YM, form->Button_VP, form->Button_VM, form->Button_UP, form->Button_UM,
+        form->Button_EPP, form->Button_EP, form->Button_EM, form->Button_EMM, form->Button_R}) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   EXPECT_EQ(state.CoefY, 0.0);

@@ -37,7 +37,9 @@ class FolderTest : public HandlerTest {
     file.write(content);
   }
 
-  QString CaptionFor(const char* rest) const { return QStringLiteral("Morlinde(") + Os() + QStringLiteral(") ") + rest; }
+  QString CaptionFor(const char* rest) const {
+    return QStringLiteral("Morlinde(") + Os() + QStringLiteral(") ") + rest;
+  }
   std::string PathOf(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
 
   void Next() { QTest::mouseClick(form->Button_FW, Qt::LeftButton); }

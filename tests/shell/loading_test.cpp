@@ -269,8 +269,7 @@ TEST_F(WindowTest, UnsupportedCommandLineKindIsRefused) {
 TEST_F(WindowTest, FileNameWithTitleMarkShowsAsItIs) {
   Make();
   OpenByDialog(Picture(QStringLiteral("odd[*].png"), 8, 8));
-  EXPECT_EQ(form->windowHandle()->title(),
-            QStringLiteral("Morlinde(") + Os() + QStringLiteral(") odd[*].png (8x8)"));
+  EXPECT_EQ(form->windowHandle()->title(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") odd[*].png (8x8)"));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct ControlRow {
 };
 void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
 
-#define C(name) #name, [](TSDIAppForm& f) -> QWidget* { return f.name; }
+#define C(name) #name, [](TSDIAppForm & f) -> QWidget* { return f.name; }
 
 // Positions are in window coordinates: ToolBar1 at top 0, ToolBar2 at 26,
 // ToolBar3 at 52.  Hints of the spin edits are the ones start-up writes.
@@ -142,19 +142,18 @@ TEST_F(WindowTest, StartsWithCaptionPlaceSizeAndModes) {
 TEST_F(WindowTest, TabGoesThroughToolBar3ThenToolBar2ThenToolBar1) {
   Make();
   const std::vector<QWidget*> expected = {
-      form->Button_EPP, form->SpinEdit_EM, form->Button_EP, form->Button_EM, form->Button_EMM, form->Button_BF,
-      form->Button_FW, form->Button_SP, form->Button_SE, form->SpinEdit_T, form->SpinEdit_IM, form->SpinEdit_IS,
-      form->SpinEdit_AM, form->SpinEdit_AC, form->CheckBox_A, form->Button_PP, form->Button_P, form->Button_M,
-      form->Button_MM, form->Button_O, form->Button_YP, form->Button_YM, form->Button_VP, form->Button_VM,
-      form->Button_UP, form->Button_UM, form->Button_V, form->Button_Ci, form->Button_Co, form->Button_R,
-      form->Edit_W, form->Edit_H, form->Edit_S1};
+      form->Button_EPP,  form->SpinEdit_EM, form->Button_EP,  form->Button_EM,  form->Button_EMM,  form->Button_BF,
+      form->Button_FW,   form->Button_SP,   form->Button_SE,  form->SpinEdit_T, form->SpinEdit_IM, form->SpinEdit_IS,
+      form->SpinEdit_AM, form->SpinEdit_AC, form->CheckBox_A, form->Button_PP,  form->Button_P,    form->Button_M,
+      form->Button_MM,   form->Button_O,    form->Button_YP,  form->Button_YM,  form->Button_VP,   form->Button_VM,
+      form->Button_UP,   form->Button_UM,   form->Button_V,   form->Button_Ci,  form->Button_Co,   form->Button_R,
+      form->Edit_W,      form->Edit_H,      form->Edit_S1};
   form->Button_EPP->setFocus(Qt::TabFocusReason);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     QWidget* focused = QApplication::focusWidget();
     // A spin edit's focus sits in its edit box.
-    QWidget* control = focused && qobject_cast<platform::SpinEdit*>(focused->parentWidget())
-                           ? focused->parentWidget()
-                           : focused;
+    QWidget* control =
+        focused && qobject_cast<platform::SpinEdit*>(focused->parentWidget()) ? focused->parentWidget() : focused;
     EXPECT_EQ(control, expected[i]) << "stop " << i;
     QTest::keyClick(focused, Qt::Key_Tab);
   }
@@ -173,8 +172,10 @@ TEST_F(WindowTest, ActionsCarryCaptionsHintsAndShortcuts) {
   Make();
   const ActionRow rows[] = {
       {"FileOpen1", &TSDIAppForm::FileOpen1, "開く(&O)", "開く", QKeySequence(QStringLiteral("Ctrl+O"))},
-      {"FileSave1", &TSDIAppForm::FileSave1, "表示画像保存(&S)", "表示画像を保存", QKeySequence(QStringLiteral("Ctrl+S"))},
-      {"FileSave2", &TSDIAppForm::FileSave2, "全体画像保存(&A)", "全体画像を保存", QKeySequence(QStringLiteral("Ctrl+A"))},
+      {"FileSave1", &TSDIAppForm::FileSave1, "表示画像保存(&S)", "表示画像を保存",
+       QKeySequence(QStringLiteral("Ctrl+S"))},
+      {"FileSave2", &TSDIAppForm::FileSave2, "全体画像保存(&A)", "全体画像を保存",
+       QKeySequence(QStringLiteral("Ctrl+A"))},
       {"EditCut1", &TSDIAppForm::EditCut1, "切り取り(&T)", "切り取り", QKeySequence(QStringLiteral("Ctrl+X"))},
       {"EditCopy1", &TSDIAppForm::EditCopy1, "コピー(&C)", "コピー", QKeySequence(QStringLiteral("Ctrl+C"))},
       {"EditPaste1", &TSDIAppForm::EditPaste1, "貼り付け(&P)", "貼り付け", QKeySequence(QStringLiteral("Ctrl+V"))},

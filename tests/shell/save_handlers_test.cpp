@@ -41,7 +41,8 @@ class SaveTest : public HandlerTest {
   static int LargestDifference(const Raster24& a, const Raster24& b) {
     int largest = 0;
     for (int y = 0; y < a.Height(); ++y)
-      for (int i = 0; i < 3 * a.Width(); ++i) largest = std::max(largest, std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]));
+      for (int i = 0; i < 3 * a.Width(); ++i)
+        largest = std::max(largest, std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]));
     return largest;
   }
 
@@ -61,9 +62,9 @@ struct KindRow {
 void PrintTo(const KindRow& row, std::ostream* os) { *os << row.name; }
 
 const KindRow kKinds[] = {
-    {"Bmp", "out.bmp", 0},  {"Png", "out.png", 0}, {"Tif", "out.tif", 0},
-    {"Jpg", "out.JPG", 8},  // quality 100, but still lossy
-    {"Gif", "out.gif", 48},  // a palette of at most 256 colours for a ramp of more
+    {"Bmp", "out.bmp", 0},  {"Png", "out.png", 0},
+    {"Tif", "out.tif", 0},  {"Jpg", "out.JPG", 8},  // quality 100, but still lossy
+    {"Gif", "out.gif", 48},                         // a palette of at most 256 colours for a ramp of more
 };
 
 class SaveKinds : public SaveTest, public ::testing::WithParamInterface<KindRow> {};

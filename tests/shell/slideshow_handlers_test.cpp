@@ -2,9 +2,9 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
+#include "handler_fixture.h"
 #include "interval_timer.h"
 #include "manual_clock.h"
-#include "handler_fixture.h"
 #include "spin_edit.h"
 
 namespace morlinde::testing {

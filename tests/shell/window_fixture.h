@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "main_window.h"
 #include "platform_fakes.h"

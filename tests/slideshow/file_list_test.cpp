@@ -8,8 +8,8 @@
 #include "file_list.h"
 
 using namespace morlinde;
-using slideshow::Direction;
 using fakes::FakeDirectoryLister;
+using slideshow::Direction;
 
 namespace {
 
@@ -44,10 +44,18 @@ TEST_P(PictureName, KeepsTheFiveKindsInAnyCase) {
 }
 
 const NameCase kNames[] = {
-    {"Jpg", "a.jpg", true},        {"UpperJpg", "PHOTO.JPG", true}, {"MixedPng", "Photo.Png", true},
-    {"Bmp", "x.bmp", true},        {"Tif", "x.Tif", true},          {"Gif", "x.gif", true},
-    {"DotFile", ".png", true},     {"Jpeg", "photo.jpeg", false},   {"Tiff", "scan.tiff", false},
-    {"NoExtension", "picture", false}, {"Text", "c.txt", false},    {"TrailingDot", "x.", false},
+    {"Jpg", "a.jpg", true},
+    {"UpperJpg", "PHOTO.JPG", true},
+    {"MixedPng", "Photo.Png", true},
+    {"Bmp", "x.bmp", true},
+    {"Tif", "x.Tif", true},
+    {"Gif", "x.gif", true},
+    {"DotFile", ".png", true},
+    {"Jpeg", "photo.jpeg", false},
+    {"Tiff", "scan.tiff", false},
+    {"NoExtension", "picture", false},
+    {"Text", "c.txt", false},
+    {"TrailingDot", "x.", false},
     {"PictureThenText", "x.png.txt", false},
 };
 
@@ -58,8 +66,7 @@ TEST(FileGet, ListsPicturesUnderTheFolderAsSpelled) {
   FakeDirectoryLister lister;
   lister.folders["/pics//holiday/./"] = {"a.jpg", "notes.txt", "x.jpg", "B.GIF"};
   EXPECT_EQ(slideshow::FileGet("/pics//holiday/./a.jpg", lister),
-            (std::vector<std::string>{"/pics//holiday/./a.jpg", "/pics//holiday/./x.jpg",
-                                      "/pics//holiday/./B.GIF"}));
+            (std::vector<std::string>{"/pics//holiday/./a.jpg", "/pics//holiday/./x.jpg", "/pics//holiday/./B.GIF"}));
   EXPECT_EQ(lister.asked, std::vector<std::string>{"/pics//holiday/./"});
 }
 

@@ -36,16 +36,14 @@ class TempFolder {
 
 class InCurrentFolder {
  public:
-  explicit InCurrentFolder(const fs::path& folder) : old_(fs::current_path()) {
-    fs::current_path(folder);
-  }
+  explicit InCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
   ~InCurrentFolder() { fs::current_path(old_); }
 
  private:
   fs::path old_;
 };
 
-const std::vector<std::string> kEntries{"img10.jpg", "notes.txt", "IMG1.png", "b.PNG",
+const std::vector<std::string> kEntries{"img10.jpg", "notes.txt",   "IMG1.png", "b.PNG",
                                         "img2.jpg",  ".hidden.gif", "a.jpg"};
 
 }  // namespace
@@ -61,9 +59,8 @@ class FilesystemListerTest : public ::testing::Test {
 };
 
 TEST_F(FilesystemListerTest, ListsEveryEntryInNaturalOrder) {
-  EXPECT_EQ(lister_.List(folder_.Slash()),
-            (std::vector<std::string>{".hidden.gif", "a.jpg", "b.PNG", "IMG1.png", "img2.jpg",
-                                      "img10.jpg", "notes.txt", "x.jpg"}));
+  EXPECT_EQ(lister_.List(folder_.Slash()), (std::vector<std::string>{".hidden.gif", "a.jpg", "b.PNG", "IMG1.png",
+                                                                     "img2.jpg", "img10.jpg", "notes.txt", "x.jpg"}));
   EXPECT_EQ(lister_.List(folder_.Path().string()).size(), 8u);  // without the trailing '/'
 }
 
@@ -85,8 +82,7 @@ TEST_F(FilesystemListerTest, SteppingWalksTheRealFolder) {
     ASSERT_TRUE(slideshow::StepFolder(s, lister_, slideshow::Direction::Next));
     seen.push_back(s.CurrentFile.substr(folder_.Slash().size()) + s.ComSlide);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"img10.jpg [6/7]", "x.jpg [7/7]", ".hidden.gif [1/7]",
-                                            "a.jpg [2/7]"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"img10.jpg [6/7]", "x.jpg [7/7]", ".hidden.gif [1/7]", "a.jpg [2/7]"}));
   ASSERT_TRUE(slideshow::StepFolder(s, lister_, slideshow::Direction::Previous));
   EXPECT_EQ(s.CurrentFile, folder_.Slash() + ".hidden.gif");
 }

@@ -55,9 +55,9 @@ TEST(NaturalNameLess, NoNameComesBeforeItself) {
 // std::sort needs a strict weak ordering; with the exact-name tie-break it
 // must even be total.  Check every pair and triple of a mixed sample.
 TEST(NaturalNameLess, IsAStrictTotalOrderOnASample) {
-  const std::vector<std::string> names{"", "0", "00", "1", "01", "a", "A", "a0", "a00", "a1", "A1",
-                                       "a01", "a1b", "a10", "a9", "a_", "a.", "a-1", "b", "B",
-                                       "1a", "10", "9", "img2", "IMG02", "img2x", "\xC3\xA4"};
+  const std::vector<std::string> names{"",   "0",  "00",  "1",   "01",  "a",    "A",     "a0",    "a00",
+                                       "a1", "A1", "a01", "a1b", "a10", "a9",   "a_",    "a.",    "a-1",
+                                       "b",  "B",  "1a",  "10",  "9",   "img2", "IMG02", "img2x", "\xC3\xA4"};
   for (const auto& a : names) {
     for (const auto& b : names) {
       if (a == b) continue;
@@ -72,11 +72,10 @@ TEST(NaturalNameLess, IsAStrictTotalOrderOnASample) {
 }
 
 TEST(NaturalNameLess, SortsAFolderTheWayAViewerShowsIt) {
-  std::vector<std::string> names{"img10.jpg", "d.gif", "IMG1.png", "b.PNG", "img2.jpg",
-                                 "c.txt",     "a.jpg", "img02.jpg"};
+  std::vector<std::string> names{"img10.jpg", "d.gif", "IMG1.png", "b.PNG", "img2.jpg", "c.txt", "a.jpg", "img02.jpg"};
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return NaturalNameLess(a, b); });
-  const std::vector<std::string> expected{"a.jpg",     "b.PNG",    "c.txt",    "d.gif",
+  const std::vector<std::string> expected{"a.jpg",    "b.PNG",     "c.txt",    "d.gif",
                                           "IMG1.png", "img02.jpg", "img2.jpg", "img10.jpg"};
   EXPECT_EQ(names, expected);
 }

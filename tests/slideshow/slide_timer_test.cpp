@@ -24,13 +24,11 @@ void PrintTo(const IntervalCase& row, std::ostream* os) { *os << row.name; }
 
 class SlideInterval : public ::testing::TestWithParam<IntervalCase> {};
 
-TEST_P(SlideInterval, IsTheClampedNumberOfSeconds) {
-  EXPECT_EQ(SlideIntervalMs(GetParam().text), GetParam().ms);
-}
+TEST_P(SlideInterval, IsTheClampedNumberOfSeconds) { EXPECT_EQ(SlideIntervalMs(GetParam().text), GetParam().ms); }
 
 const IntervalCase kIntervals[] = {
-    {"Three", "3", 3000},     {"Shortest", "2", 2000},      {"Longest", "60", 60000},
-    {"Zero", "0", 2000},      {"Negative", "-5", 2000},     {"One", "1", 2000},
+    {"Three", "3", 3000},     {"Shortest", "2", 2000},       {"Longest", "60", 60000},
+    {"Zero", "0", 2000},      {"Negative", "-5", 2000},      {"One", "1", 2000},
     {"TooLong", "61", 60000}, {"Huge", "2147483647", 60000}, {"Blanks", " 10 ", 10000},
 };
 

@@ -17,6 +17,7 @@ class ManualClock final : public platform::TickClock {
   void Stop() override {
     ++stops;
     running = false;
+    if (stopsSeen != nullptr) ++*stopsSeen;
   }
   // One elapsed period, as the toolkit's timer would signal it.
   void Fire() { Tick(); }
@@ -24,6 +25,8 @@ class ManualClock final : public platform::TickClock {
   std::vector<int> starts;
   int stops = 0;
   bool running = false;
+  // Counts stops where the test can still read it after the clock is gone.
+  int* stopsSeen = nullptr;
 };
 
 }  // namespace morlinde::testing

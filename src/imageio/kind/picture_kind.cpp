@@ -15,8 +15,8 @@ struct KindRow {
 };
 
 constexpr KindRow kKinds[] = {
-    {kBmp, ".bmp", "bmp", "BMP"},   {kJpeg, ".jpg", "jpeg", "JPEG"}, {kTiff, ".tif", "tiff", "TIFF"},
-    {kGif, ".gif", "gif", "GIF"},   {kPng, ".png", "png", "PNG"},
+    {kBmp, ".bmp", "bmp", "BMP"}, {kJpeg, ".jpg", "jpeg", "JPEG"}, {kTiff, ".tif", "tiff", "TIFF"},
+    {kGif, ".gif", "gif", "GIF"}, {kPng, ".png", "png", "PNG"},
 };
 
 const KindRow* RowForCode(int code) {

@@ -6,9 +6,7 @@
 
 namespace morlinde::platform {
 
-int SpinValueOfText(std::string_view text, const SpinRange& range) {
-  return StrToIntDef(text, range.min);
-}
+int SpinValueOfText(std::string_view text, const SpinRange& range) { return StrToIntDef(text, range.min); }
 
 int SpinClamp(int value, const SpinRange& range) {
   if (range.min == range.max) return value;
@@ -19,8 +17,8 @@ int SpinClamp(int value, const SpinRange& range) {
 
 int SpinStepped(std::string_view text, int direction, const SpinRange& range) {
   // Widened so that a typed value near the integer limits cannot overflow.
-  const long long next = static_cast<long long>(SpinValueOfText(text, range)) +
-                         static_cast<long long>(direction) * range.step;
+  const long long next =
+      static_cast<long long>(SpinValueOfText(text, range)) + static_cast<long long>(direction) * range.step;
   const int bounded = next > INT_MAX ? INT_MAX : next < INT_MIN ? INT_MIN : static_cast<int>(next);
   return SpinClamp(bounded, range);
 }

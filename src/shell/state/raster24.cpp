@@ -19,8 +19,7 @@ void Raster24::SetSize(int width, int height) {
   const std::size_t stride = StrideFor(width);
   const std::size_t bytes = stride * static_cast<std::size_t>(height);
   if (bytes > kMaxBytes) {
-    throw RasterSizeError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
-                          " pixels");
+    throw RasterSizeError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
   }
   const bool tooSmall = bytes > capacity_;
   const bool farTooLarge = capacity_ > kShrinkSlack && capacity_ / 2 > bytes;
@@ -32,8 +31,7 @@ void Raster24::SetSize(int width, int height) {
     if (!data_) {
       width_ = height_ = 0;
       stride_ = 0;
-      throw RasterSizeError("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) +
-                            " picture");
+      throw RasterSizeError("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
     }
     capacity_ = bytes;
   }

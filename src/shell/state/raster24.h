@@ -47,9 +47,7 @@ class Raster24 {
   std::size_t ByteCount() const noexcept { return stride_ * static_cast<std::size_t>(height_); }
 
   std::uint8_t* ScanLine(int y) noexcept { return data_.get() + stride_ * static_cast<std::size_t>(y); }
-  const std::uint8_t* ScanLine(int y) const noexcept {
-    return data_.get() + stride_ * static_cast<std::size_t>(y);
-  }
+  const std::uint8_t* ScanLine(int y) const noexcept { return data_.get() + stride_ * static_cast<std::size_t>(y); }
   std::uint8_t* Bits() noexcept { return data_.get(); }
   const std::uint8_t* Bits() const noexcept { return data_.get(); }
 

@@ -7,14 +7,14 @@
 namespace morlinde {
 
 // Sizing constants of the image area and the main window.
-inline constexpr int WSUB = 200;   // screen width minus this: widest image area after a load or zoom
-inline constexpr int HSUB = 180;   // screen height minus this: tallest image area after a load or zoom
-inline constexpr int WMIN = 710;   // narrowest window
-inline constexpr int WADD = 30;    // window width beyond the image area
-inline constexpr int HADD = 138;   // window height beyond the image area
-inline constexpr int WMAX = 15000; // widest typed or whole-picture image area
-inline constexpr int HMAX = 15000; // tallest typed or whole-picture image area
-inline constexpr int IMIN = 10;    // smallest typed image-area width and height
+inline constexpr int WSUB = 200;    // screen width minus this: widest image area after a load or zoom
+inline constexpr int HSUB = 180;    // screen height minus this: tallest image area after a load or zoom
+inline constexpr int WMIN = 710;    // narrowest window
+inline constexpr int WADD = 30;     // window width beyond the image area
+inline constexpr int HADD = 138;    // window height beyond the image area
+inline constexpr int WMAX = 15000;  // widest typed or whole-picture image area
+inline constexpr int HMAX = 15000;  // tallest typed or whole-picture image area
+inline constexpr int IMIN = 10;     // smallest typed image-area width and height
 
 // Marker held by CurrentFile while the picture came from the clipboard.
 inline constexpr const char* kClipBoardMarker = "ClipBoard";

@@ -19,30 +19,13 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "file_dialogs.h"
 #include "image_view.h"
 #include "main_window.h"
-#include "message_box.h"
-#include "workloads.h"
-#include "writer.h"
+#include "scripted_window.h"
 
 using namespace morlinde;
 
 namespace {
-
-// Chooses the one path it was made with and answers every question Yes.
-class Scripted final : public platform::FileDialogs, public platform::MessageResponder {
- public:
-  QString path;
-  std::optional<QString> OpenFileName(const QString&, const QString&) override { return path; }
-  std::optional<QString> SaveFileName(const QString&, const QString&) override { return path; }
-  void Inform(const QString& text) override { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); }
-  bool AskYesNo(const QString&) override { return true; }
-  void ReportError(const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    std::exit(1);
-  }
-};
 
 double PeakMiB() {
   rusage ru;
@@ -58,15 +41,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("whole.bmp"));
 
-  Scripted scripted;
-  platform::SetFileDialogs(&scripted);
-  platform::SetMessageResponder(&scripted);
-  {
-    Raster24 source;
-    bench::FillPhotoLike(source, 4000, 3000);
-    scripted.path = dir.filePath(QStringLiteral("source.bmp"));
-    imageio::WritePicture(source, scripted.path);
-  }
+  bench::ScriptedDialogs scripted;
+  bench::PrepareSource(scripted, dir, 4000, 3000);
 
   ViewerState state;
   shell::TSDIAppForm form(state, {});

@@ -20,28 +20,12 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "file_dialogs.h"
 #include "main_window.h"
-#include "message_box.h"
-#include "workloads.h"
-#include "writer.h"
+#include "scripted_window.h"
 
 using namespace morlinde;
 
 namespace {
-
-class Scripted final : public platform::FileDialogs, public platform::MessageResponder {
- public:
-  QString path;
-  std::optional<QString> OpenFileName(const QString&, const QString&) override { return path; }
-  std::optional<QString> SaveFileName(const QString&, const QString&) override { return std::nullopt; }
-  void Inform(const QString& text) override { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); }
-  bool AskYesNo(const QString&) override { return false; }
-  void ReportError(const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    std::exit(1);
-  }
-};
 
 // "Time: 00:00:00.0123456" -> milliseconds.
 double ShownMilliseconds(const QString& text) {
@@ -56,15 +40,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
   QTemporaryDir dir;
-  Scripted scripted;
-  platform::SetFileDialogs(&scripted);
-  platform::SetMessageResponder(&scripted);
-  {
-    Raster24 source;
-    bench::FillPhotoLike(source, 1920, 1080);
-    scripted.path = dir.filePath(QStringLiteral("photo.bmp"));
-    imageio::WritePicture(source, scripted.path);
-  }
+  bench::ScriptedDialogs scripted;
+  bench::PrepareSource(scripted, dir, 1920, 1080);
 
   ViewerState state;
   shell::TSDIAppForm form(state, {});

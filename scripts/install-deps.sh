@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
-  libgif-dev zlib1g-dev
+  libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev
+  libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth xdotool

@@ -2,15 +2,16 @@
 
 #include <QColorSpace>
 #include <QFile>
-#include <QImageReader>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "decoders.h"
 #include "errors.h"
+#include "file_bytes.h"
 #include "picture_kind.h"
 
 namespace morlinde::imageio {
@@ -21,60 +22,15 @@ namespace {
 // even for the widest picture.
 constexpr int kBandRows = 64;
 
-// Collects the decoders' own warnings during one read.  They say what is
-// wrong with a file ("Not a JPEG file: starts with 0x89 0x50") where the
-// reader's error text only says that it failed.  Messages of other
-// categories go on to the handler that was there before.
-class DecoderWarnings {
- public:
-  DecoderWarnings() {
-    active_ = this;
-    previous_ = qInstallMessageHandler(&Handle);
-  }
-  ~DecoderWarnings() {
-    qInstallMessageHandler(previous_);
-    active_ = nullptr;
-  }
-  DecoderWarnings(const DecoderWarnings&) = delete;
-  DecoderWarnings& operator=(const DecoderWarnings&) = delete;
-
-  QString Text() const { return warnings_.join(QStringLiteral("; ")); }
-
- private:
-  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (active_ && FromDecoder(context)) {
-      active_->warnings_ << message;
-    } else if (previous_) {
-      previous_(type, context, message);
-    } else {
-      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
-  }
-
-  // The toolkit's coders log under "qt.gui.imageio" and its subcategories.
-  static bool FromDecoder(const QMessageLogContext& context) {
-    return context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0;
-  }
-
-  static inline DecoderWarnings* active_ = nullptr;
-  static inline QtMessageHandler previous_ = nullptr;
-  QStringList warnings_;
-};
-
 [[noreturn]] void Fail(const QString& text) { throw platform::PlatformError(text.toStdString()); }
 
 QString Quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 void CheckSize(const QSize& size, const QString& what) {
-  if (size.width() <= 0 || size.height() <= 0) {
-    Fail(QStringLiteral("The picture %1 has no pixels (%2x%3).").arg(what).arg(size.width()).arg(size.height()));
-  }
-  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) {
-    Fail(QStringLiteral("The picture %1 is too large: %2x%3 pixels (at most %4 pixels are opened).")
-             .arg(what)
-             .arg(size.width())
-             .arg(size.height())
-             .arg(kMaxPicturePixels));
+  try {
+    CheckDeclaredSize(size.width(), size.height());
+  } catch (const DecodeError& e) {
+    Fail(QStringLiteral("The picture %1 cannot be opened: %2.").arg(what, QString::fromStdString(e.what())));
   }
 }
 
@@ -154,36 +110,42 @@ void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
   out = std::move(converted);
 }
 
+QImage Decode(int code, std::span<const std::uint8_t> file) {
+  switch (code) {
+    case kBmp: return DecodeBmp(file);
+    case kJpeg: return DecodeJpeg(file);
+    case kTiff: return DecodeTiff(file);
+    case kGif: return DecodeGif(file);
+    case kPng: return DecodePng(file);
+    default: return QImage();
+  }
+}
+
 }  // namespace
 
-void CnvToBmp(int code, const QString& path, Raster24& bmp0) {
-  const QString what = Quoted(path);
-  const std::string_view format = KindFormatName(code);
-  if (format.empty()) Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
-  const QString kind = QString::fromLatin1(KindDisplayName(code).data(), KindDisplayName(code).size());
-
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("Cannot open %1: %2").arg(what, file.errorString()));
-
-  // The decoder named by the extension, never one guessed from the bytes.
-  QImageReader reader(&file, QByteArray(format.data(), static_cast<qsizetype>(format.size())));
-  reader.setDecideFormatFromContent(false);
-  reader.setAutoTransform(true);
-  reader.setAllocationLimit(kDecodeLimitMiB);
-
+void DecodePicture(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0) {
+  if (KindFormatName(code).empty()) {
+    Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
+  }
   QImage image;
-  {
-    const DecoderWarnings warnings;
-    // Most headers state the size; refuse a hostile one before decoding.
-    const QSize announced = reader.size();
-    if (announced.isValid()) CheckSize(announced, what);
-    if (!reader.read(&image)) {
-      QString reason = reader.errorString();
-      if (!warnings.Text().isEmpty()) reason += QStringLiteral(" (") + warnings.Text() + QLatin1Char(')');
-      Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3").arg(what, kind, reason));
-    }
+  try {
+    image = Decode(code, file);
+  } catch (const DecodeError& e) {
+    const std::string_view kind = KindDisplayName(code);
+    Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3")
+             .arg(what, QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())),
+                  QString::fromStdString(e.what())));
   }
   StoreImage(image, bmp0, what, true);
+}
+
+void CnvToBmp(int code, const std::string& path, Raster24& bmp0) {
+  const QString what = Quoted(QFile::decodeName(path.c_str()));
+  if (KindFormatName(code).empty()) {
+    Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
+  }
+  const std::vector<std::uint8_t> file = ReadPictureFile(path);
+  DecodePicture(code, file, what, bmp0);
 }
 
 void ImageToRaster(const QImage& image, Raster24& out) {

@@ -29,7 +29,7 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   if (code == imageio::kClipboard) {
     imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
   } else {
-    imageio::CnvToBmp(code, QString::fromStdString(path), state_.bmp0);
+    imageio::CnvToBmp(code, path, state_.bmp0);
   }
   state_.ComSize =
       " (" + platform::IntToStr(state_.bmp0.Width()) + "x" + platform::IntToStr(state_.bmp0.Height()) + ")";

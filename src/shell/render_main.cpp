@@ -41,7 +41,7 @@ int Render(const shell::RenderOptions& options) {
   }
 
   ViewerState s;
-  imageio::CnvToBmp(input_kind, QFile::decodeName(options.input.c_str()), s.bmp0);
+  imageio::CnvToBmp(input_kind, options.input, s.bmp0);
   s.CurrentFile = options.input;
   pipeline::InitAve(s);
   pipeline::CalcAve(s);

@@ -1,5 +1,6 @@
 #include "loader.h"
 
+#include <QFile>
 #include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
@@ -29,7 +30,9 @@ class LoaderTest : public ::testing::Test {
   QString PathOf(const QString& name) const { return dir_.filePath(name); }
 
   // Loads by the extension rule, as every entry point does.
-  void Load(const QString& path, Raster24& out) const { CnvToBmp(KindCodeForPath(path.toStdString()), path, out); }
+  void Load(const QString& path, Raster24& out) const {
+    CnvToBmp(KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), out);
+  }
 
   QTemporaryDir dir_;
 };

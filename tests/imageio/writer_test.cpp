@@ -41,7 +41,7 @@ QFile::Permissions OwnerGroupOther(const QString& path) {
 
 Raster24 LoadBack(const QString& path) {
   Raster24 back;
-  CnvToBmp(KindCodeForPath(path.toStdString()), path, back);
+  CnvToBmp(KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), back);
   return back;
 }
 

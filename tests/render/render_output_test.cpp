@@ -1,5 +1,6 @@
 // What the renderer writes: the display pipeline's picture, pixel for pixel.
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ using testing::RunRender;
 
 Raster24 Load(const QString& path) {
   Raster24 raster;
-  imageio::CnvToBmp(imageio::KindCodeForPath(path.toStdString()), path, raster);
+  imageio::CnvToBmp(imageio::KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
   return raster;
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// The bounds every decoder keeps, so that a hostile file is refused within
+// bounded time and memory.  One set of numbers for the window, the renderer
+// and the fuzzer.
+
+#include <cstdint>
+
+namespace morlinde::imageio {
+
+// Pictures larger than this many pixels are refused before they are decoded
+// (16384 x 16384; a 15000 x 15000 whole-picture file opens).  A header may
+// claim any size; the refusal keeps a hostile file from exhausting memory.
+inline constexpr long long kMaxPicturePixels = 16384LL * 16384LL;
+
+// The toolkit decoder's own allocation limit in MiB: the largest allowed
+// picture at 8 bytes a pixel (16 bits a channel), so no legitimate picture
+// hits it and a decoder that learns the size late still stops at a bound.
+inline constexpr int kDecodeLimitMiB = 2048;
+
+// A picture of at most this many pixels is decoded whatever its file size:
+// even filled with nothing, it costs well under a second.
+inline constexpr long long kPixelsAlwaysDecoded = 16LL * 1024 * 1024;
+
+// A progressive JPEG is a sequence of scans; real encoders write about ten.
+// Each scan walks the whole coefficient buffer, so thousands of tiny scans
+// keep a decoder busy for minutes.
+inline constexpr int kMaxJpegScans = 100;
+
+// The largest number of bytes one ancillary chunk (a colour profile, a text)
+// may decompress to, and the largest number of ancillary chunks kept.
+inline constexpr std::uint32_t kMaxChunkBytes = 16u * 1024 * 1024;
+inline constexpr std::uint32_t kMaxAncillaryChunks = 1000;
+
+// The most pixels one byte of a file can stand for in each coding, from the
+// coding's best case: deflate expands at most 1032 times; a GIF or TIFF LZW
+// code (at least 9 bits) stands for at most 4096 pixels; a Huffman-coded
+// JPEG spends at least one bit on every 8 x 8 block of its largest
+// component; a BMP run of two bytes paints at most 255 pixels; an
+// uncompressed pixel takes at least one bit.
+inline constexpr long long kDeflateBytesPerByte = 1032;
+inline constexpr long long kLzwPixelsPerByte = 4096;
+inline constexpr long long kJpegPixelsPerByte = 512;
+inline constexpr long long kRlePixelsPerByte = 128;
+
+// True when a picture of declared_pixels pixels is small enough to decode
+// regardless, or when its coded data of coded_bytes bytes can hold it at a
+// best-case expansion of units_per_byte.  declared_units counts what the
+// coding produces (pixels, or bytes for deflate).  Computed in 64 bits with
+// no overflow for any 32-bit sizes.
+constexpr bool SizeExplainedByFile(long long declared_pixels, long long declared_units, long long coded_bytes,
+                                   long long units_per_byte) {
+  if (declared_pixels <= kPixelsAlwaysDecoded) return true;
+  if (coded_bytes <= 0) return false;
+  return declared_units / units_per_byte <= coded_bytes;
+}
+
+}  // namespace morlinde::imageio

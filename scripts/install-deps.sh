@@ -13,6 +13,9 @@ PACKAGES=(
   xvfb xauth xdotool
   python3
 )
+if [[ "${MORLINDE_WITH_FUZZ:-0}" == 1 ]]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 if [[ "${MORLINDE_WITH_OPENCV:-0}" == 1 ]]; then
   PACKAGES+=(libopencv-dev)
 fi

@@ -19,8 +19,9 @@ inline constexpr long long kMaxPicturePixels = 16384LL * 16384LL;
 inline constexpr int kDecodeLimitMiB = 2048;
 
 // A picture of at most this many pixels is decoded whatever its file size:
-// even filled with nothing, it costs well under a second.
-inline constexpr long long kPixelsAlwaysDecoded = 16LL * 1024 * 1024;
+// even filled with nothing and in the oddest shape (a few pixels wide and
+// millions of rows high), it costs well under a second.
+inline constexpr long long kPixelsAlwaysDecoded = 4LL * 1024 * 1024;
 
 // A progressive JPEG is a sequence of scans; real encoders write about ten.
 // Each scan walks the whole coefficient buffer, so thousands of tiny scans

@@ -17,10 +17,16 @@
 namespace morlinde::imageio {
 namespace {
 
-// Rows converted at a time: big enough for the toolkit's vectorised
-// converters, small enough that the temporary band stays a few megabytes
-// even for the widest picture.
-constexpr int kBandRows = 64;
+// Pixels converted at a time: enough that the toolkit's per-call cost
+// vanishes even for a picture one pixel wide and millions of rows high,
+// few enough that the temporary band stays a few megabytes; at least 64 rows
+// of the widest picture.
+constexpr long long kBandPixels = 256 * 1024;
+constexpr int kMinBandRows = 64;
+
+int BandRows(int width) {
+  return static_cast<int>(std::max<long long>(kMinBandRows, kBandPixels / std::max(width, 1)));
+}
 
 [[noreturn]] void Fail(const QString& text) { throw platform::PlatformError(text.toStdString()); }
 
@@ -76,8 +82,9 @@ void CopyIntoRaster(const QImage& image, Raster24& out) {
     return;
   }
   const bool alpha = image.hasAlphaChannel();
-  for (int y0 = 0; y0 < height; y0 += kBandRows) {
-    const int rows = std::min(kBandRows, height - y0);
+  const int band_rows = BandRows(width);
+  for (int y0 = 0; y0 < height; y0 += band_rows) {
+    const int rows = std::min(band_rows, height - y0);
     const QImage band =
         BandView(image, y0, rows).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
     if (band.isNull()) Fail(QStringLiteral("Out of memory while converting a %1x%2 picture.").arg(width).arg(height));

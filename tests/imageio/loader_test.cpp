@@ -7,8 +7,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -251,6 +257,38 @@ QByteArray ZeroWidthBmp() {
   return bmp;
 }
 
+// A 24-bit uncompressed BMP header declaring width x height, followed by
+// file_size bytes in all.
+QByteArray UncompressedBmpClaiming(qint32 width, qint32 height, int file_size) {
+  QByteArray bmp("BM", 2);
+  const auto le32 = [&bmp](quint32 v) {
+    for (int i = 0; i < 4; ++i) bmp.append(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  le32(static_cast<quint32>(file_size));
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(static_cast<quint32>(width));
+  le32(static_cast<quint32>(height));
+  bmp.append("\x01\x00\x18\x00", 4);
+  for (int i = 0; i < 6; ++i) le32(0);
+  bmp.append(QByteArray(file_size - bmp.size(), '\x40'));
+  return bmp;
+}
+
+// Leaves a Unix socket file at path.
+void BindSocket(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);
+}
+
 struct BadFileCase {
   const char* label;
   const char* file_name;
@@ -283,7 +321,21 @@ TEST_P(BadFileTest, RaisesANamedErrorAndKeepsThePicture) {
 
 const BadFileCase kBadFileCases[] = {
     {"missing", "gone.png", nullptr, "Cannot open"},
-    {"folder_named_like_a_picture", "folder.png", [](const QString& p) { QDir().mkpath(p); }, "Cannot"},
+    {"folder_named_like_a_picture", "folder.png", [](const QString& p) { QDir().mkpath(p); }, "a folder"},
+    // Special files are refused before reading: a pipe would block forever.
+    {"named_pipe", "pipe.png", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p), 0600), 0); },
+     "a named pipe"},
+    {"symlink_to_pipe", "link.jpg",
+     [](const QString& p) {
+       ASSERT_EQ(mkfifo(QFile::encodeName(p + ".fifo"), 0600), 0);
+       ASSERT_TRUE(QFile::link(p + ".fifo", p));
+     },
+     "a named pipe"},
+    {"socket", "socket.gif", [](const QString& p) { BindSocket(p); }, "a socket"},
+    {"gif_bytes_named_tif", "fake.tif",
+     [](const QString& p) { WriteBytes(p, TwoPixelGif(false)); }, "as a TIFF picture"},
+    {"bmp_declaring_far_more_rows_than_it_holds", "tall.bmp",
+     [](const QString& p) { WriteBytes(p, UncompressedBmpClaiming(31, 8400000, 2048)); }, "far too short"},
     {"png_bytes_named_jpg", "fake.jpg",
      [](const QString& p) { WriteBytes(p, Encode(testing::PatternImage(8, 8), "png")); }, "as a JPEG picture"},
     {"truncated_png", "cut.png",
@@ -305,6 +357,25 @@ const BadFileCase kBadFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFileCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Every input the fuzzers found to crash, hang or run slow, kept in the
+// repository, still ends in a picture or an error.
+TEST(FuzzRegressionTest, EveryKeptInputEndsCleanly) {
+  int decoded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MORLINDE_FUZZ_REGRESSIONS)) {
+    const std::string path = entry.path().string();
+    const int code = KindCodeForPath(path);
+    ASSERT_GE(code, kBmp) << path;
+    Raster24 out;
+    try {
+      CnvToBmp(code, path, out);
+    } catch (const platform::PlatformError& e) {
+      EXPECT_NE(std::string(e.what()).find(entry.path().filename().string()), std::string::npos) << e.what();
+    }
+    ++decoded;
+  }
+  EXPECT_GT(decoded, 0);
+}
 
 TEST(ImageToRasterTest, EmptyPictureIsRefusedAndKeepsTheRaster) {
   Raster24 out(2, 2);

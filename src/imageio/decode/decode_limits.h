@@ -28,6 +28,18 @@ inline constexpr long long kPixelsAlwaysDecoded = 4LL * 1024 * 1024;
 // keep a decoder busy for minutes.
 inline constexpr int kMaxJpegScans = 100;
 
+// libjpeg warns wherever it meets damaged coded data (a bad code, bytes
+// where a marker belongs), so garbage after a valid header warns block after
+// block.  Past this many warnings the file is refused.  Reaching the end of
+// the data early does not count: it warns again each time the library asks
+// for more, at no cost.
+inline constexpr int kMaxJpegWarnings = 1000;
+
+// libjpeg's own memory bound: the coefficients of the largest allowed
+// picture with four full-size components (a progressive file keeps every
+// 8 x 8 block, 128 bytes, until its last scan), and 64 MiB for its rows.
+inline constexpr long long kJpegMaxMemoryBytes = kMaxPicturePixels / 64 * 4 * 128 + 64LL * 1024 * 1024;
+
 // The largest number of bytes one ancillary chunk (a colour profile, a text)
 // may decompress to, and the largest number of ancillary chunks kept.
 inline constexpr std::uint32_t kMaxChunkBytes = 16u * 1024 * 1024;

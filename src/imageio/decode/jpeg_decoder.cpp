@@ -1,7 +1,310 @@
+// JPEG through libjpeg-turbo, read from memory, with the bounds handed to
+// the library itself: a progress monitor stops a file past kMaxJpegScans
+// scans, the warnings of damaged data are counted and capped, the memory
+// manager has a ceiling, and the declared size is checked before anything
+// picture-sized exists.
+//
+// libjpeg reports errors by calling back, and the callbacks leave it by
+// longjmp.  Each stretch of library calls therefore sits in its own small
+// function around setjmp, which owns no C++ object with a destructor; all
+// state lives in the session of DecodeJpeg's frame, and the C++ exceptions
+// are thrown there, after the library has returned.
+
+#include <QByteArray>
+#include <QColorSpace>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>  // needs <cstdio> first
+#include <jerror.h>
+// clang-format on
+
+#include "decode_limits.h"
 #include "decoders.h"
+#include "exif_orientation.h"
+#include "exif_transform.h"
+#include "jpeg_segments.h"
 
 namespace morlinde::imageio {
+namespace {
 
-QImage DecodeJpeg(FileData file) { return DecodeWithToolkit(file, "jpeg"); }
+// Rows handed to libjpeg per call; it fills as many as it has ready.
+constexpr int kRowsPerCall = 16;
+
+// Everything the library's callbacks reach.  It outlives every setjmp frame
+// and is the only place the library writes through to us.
+struct JpegSession {
+  explicit JpegSession(FileData bytes) : file(bytes) {
+    cinfo.err = jpeg_std_error(&errors);
+    cinfo.client_data = this;
+  }
+  ~JpegSession() { Release(); }
+  JpegSession(const JpegSession&) = delete;
+  JpegSession& operator=(const JpegSession&) = delete;
+
+  // Frees the library's memory (its coefficient buffers may be the size of
+  // the picture) once the pixels are out.
+  void Release() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    created = false;
+  }
+
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  FileData file;
+  JpegSegments segments;
+  bool created = false;
+  int warnings = 0;          // damaged-data warnings so far
+  bool ended_early = false;  // the data ran out; the rest decodes grey
+  char first_warning[JMSG_LENGTH_MAX] = {};
+  char failure[JMSG_LENGTH_MAX + 160] = {};
+};
+
+JpegSession& SessionOf(j_common_ptr cinfo) { return *static_cast<JpegSession*>(cinfo->client_data); }
+
+[[noreturn]] void Stop(JpegSession& session) { std::longjmp(session.jump, 1); }
+
+void OnError(j_common_ptr cinfo) {
+  JpegSession& session = SessionOf(cinfo);
+  cinfo->err->format_message(cinfo, session.failure);
+  Stop(session);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace output
+  JpegSession& session = SessionOf(cinfo);
+  ++cinfo->err->num_warnings;
+  if (session.first_warning[0] == '\0') cinfo->err->format_message(cinfo, session.first_warning);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    session.ended_early = true;
+    return;
+  }
+  if (++session.warnings > kMaxJpegWarnings) {
+    std::snprintf(session.failure, sizeof session.failure, "the coded data is damaged in more than %d places",
+                  kMaxJpegWarnings);
+    Stop(session);
+  }
+}
+
+void OnOutput(j_common_ptr) {}  // every message goes through OnMessage or OnError
+
+// Called by libjpeg for every row of blocks it reads while it collects the
+// scans of a multi-scan file (in jpeg_start_decompress) and for every call
+// that reads rows, so a file is stopped as soon as it opens one scan too
+// many, long before it has walked its coefficients that many times.
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  if (scan <= kMaxJpegScans) return;
+  JpegSession& session = SessionOf(cinfo);
+  std::snprintf(session.failure, sizeof session.failure,
+                "the file has more than %d scans (each scan of a progressive picture walks all of it again)",
+                kMaxJpegScans);
+  Stop(session);
+}
+
+bool InsideFile(FileData file, const std::uint8_t* data, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(file.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  return at >= begin && at - begin <= file.size() && size <= file.size() - (at - begin);
+}
+
+// Reads an APP1 or APP2 segment as libjpeg reads any segment it skips, but
+// notes where its payload lies in the file instead of copying it.  libjpeg's
+// own saving copies every such segment, so a file made of them would cost
+// its size again in memory.
+boolean OnAppSegment(j_decompress_ptr cinfo) {
+  JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+  jpeg_source_mgr* src = cinfo->src;
+  unsigned length = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(cinfo)) return FALSE;
+    length = (length << 8) | *src->next_input_byte++;
+    --src->bytes_in_buffer;
+  }
+  if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+  length -= 2;
+  // At the end of the data the memory source hands out a fake end marker
+  // of its own, which is no part of the file.
+  const std::size_t present = std::min<std::size_t>(length, src->bytes_in_buffer);
+  if (InsideFile(session.file, src->next_input_byte, present)) {
+    session.segments.Record(cinfo->unread_marker, src->next_input_byte, present);
+  }
+  if (length > 0) src->skip_input_data(cinfo, static_cast<long>(length));
+  return TRUE;
+}
+
+// Sets up the library and reads every segment up to the first scan.
+bool ReadHeader(JpegSession& session) {
+  if (setjmp(session.jump)) return false;
+  session.created = true;  // destroying a half-created decompressor is safe
+  jpeg_create_decompress(&session.cinfo);
+  j_decompress_ptr cinfo = &session.cinfo;
+  cinfo->mem->max_memory_to_use = kJpegMaxMemoryBytes;
+  session.progress.progress_monitor = OnProgress;
+  cinfo->progress = &session.progress;
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, OnAppSegment);
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, OnAppSegment);
+  jpeg_mem_src(cinfo, session.file.data(), static_cast<unsigned long>(session.file.size()));
+  jpeg_read_header(cinfo, TRUE);
+  return true;
+}
+
+// Where the pixels go: rows of the output image, and for CMYK a row of the
+// library's samples to convert from.
+struct PixelTarget {
+  std::uint8_t* bits;
+  std::ptrdiff_t stride;
+  std::uint8_t* cmyk_row;  // null unless the file is CMYK or YCCK
+};
+
+// The toolkit's conversion of Adobe's CMYK, which stores every channel
+// inverted (255 is no ink): red = c * k / 255 and so on, truncated.
+void CmykRowToBgr(const std::uint8_t* cmyk, int width, std::uint8_t* bgr) {
+  for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    const unsigned k = cmyk[3];
+    bgr[0] = static_cast<std::uint8_t>(k * cmyk[2] / 255);
+    bgr[1] = static_cast<std::uint8_t>(k * cmyk[1] / 255);
+    bgr[2] = static_cast<std::uint8_t>(k * cmyk[0] / 255);
+  }
+}
+
+// Decodes every row into the target.  For a multi-scan file
+// jpeg_start_decompress reads all scans first.  The picture is complete
+// once its last row is out; what follows in the file cannot change it, so
+// jpeg_finish_decompress, which would only read on to the end marker, is
+// not called.
+bool ReadPixels(JpegSession& session, const PixelTarget& target) {
+  if (setjmp(session.jump)) return false;
+  j_decompress_ptr cinfo = &session.cinfo;
+  jpeg_start_decompress(cinfo);
+  const JDIMENSION height = cinfo->output_height;
+  while (cinfo->output_scanline < height) {
+    const JDIMENSION y = cinfo->output_scanline;
+    JDIMENSION read = 0;
+    if (target.cmyk_row) {
+      JSAMPROW row = target.cmyk_row;
+      read = jpeg_read_scanlines(cinfo, &row, 1);
+      if (read == 1)
+        CmykRowToBgr(target.cmyk_row, static_cast<int>(cinfo->output_width), target.bits + y * target.stride);
+    } else {
+      JSAMPROW rows[kRowsPerCall];
+      const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - y);
+      for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = target.bits + (y + i) * target.stride;
+      read = jpeg_read_scanlines(cinfo, rows, wanted);
+    }
+    if (read == 0) {
+      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", y);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The library's sentences start with a capital; ours do not, unless the
+// first word is a name such as "JPEG".
+std::string LowerStart(std::string text) {
+  if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The failure, and the first warning when it says more (a missing image
+// after "premature end of JPEG file", say).
+std::string Reason(const JpegSession& session) {
+  std::string reason = LowerStart(session.failure[0] ? session.failure : "the decoder failed");
+  const std::string warning = LowerStart(session.first_warning);
+  if (!warning.empty() && reason.find(warning) == std::string::npos) reason += " (first warning: " + warning + ")";
+  return reason;
+}
+
+[[noreturn]] void Fail(const JpegSession& session) { throw DecodeError(Reason(session)); }
+
+// The output the toolkit's reader gives for the file's colours.
+struct OutputPlan {
+  J_COLOR_SPACE library;
+  QImage::Format format;
+  bool cmyk;
+};
+
+OutputPlan PlanOutput(const jpeg_decompress_struct& cinfo) {
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      return {JCS_GRAYSCALE, QImage::Format_Grayscale8, false};
+    case JCS_YCbCr:
+    case JCS_RGB:
+      return {JCS_EXT_BGR, QImage::Format_BGR888, false};
+    case JCS_CMYK:
+    case JCS_YCCK:
+      return {JCS_CMYK, QImage::Format_BGR888, true};
+    default:
+      throw DecodeError("unsupported colour layout (" + std::to_string(cinfo.num_components) + " components)");
+  }
+}
+
+void CheckSizeExplained(const jpeg_decompress_struct& cinfo, FileData file) {
+  const long long width = cinfo.image_width;
+  const long long height = cinfo.image_height;
+  // A Huffman code is at least one bit, and every 8 x 8 block of the
+  // largest component needs one.  An arithmetic-coded file can spend less
+  // on a flat picture, but such files are rare and get the same rule, which
+  // keeps the bound.
+  if (!SizeExplainedByFile(width * height, width * height, static_cast<long long>(file.size()), kJpegPixelsPerByte)) {
+    throw DecodeError("the file is far too short for the " + std::to_string(width) + "x" + std::to_string(height) +
+                      " pixels it declares (" + std::to_string(file.size()) + " bytes)");
+  }
+}
+
+}  // namespace
+
+QImage DecodeJpeg(FileData file) {
+  JpegSession session(file);
+  session.errors.error_exit = OnError;
+  session.errors.emit_message = OnMessage;
+  session.errors.output_message = OnOutput;
+  if (!ReadHeader(session)) Fail(session);
+
+  jpeg_decompress_struct& cinfo = session.cinfo;
+  CheckDeclaredSize(cinfo.image_width, cinfo.image_height);
+  CheckSizeExplained(cinfo, file);
+  const OutputPlan plan = PlanOutput(cinfo);
+  cinfo.out_color_space = plan.library;
+
+  const int width = static_cast<int>(cinfo.image_width);
+  const int height = static_cast<int>(cinfo.image_height);
+  QImage image(width, height, plan.format);
+  if (image.isNull()) {
+    throw DecodeError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
+  }
+  std::vector<std::uint8_t> cmyk_row(plan.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+  const PixelTarget target{image.bits(), static_cast<std::ptrdiff_t>(image.bytesPerLine()),
+                           plan.cmyk ? cmyk_row.data() : nullptr};
+  if (!ReadPixels(session, target)) Fail(session);
+  session.Release();
+
+  const std::vector<std::uint8_t> icc = JoinIccProfile(session.segments);
+  if (!icc.empty()) {
+    // An invalid profile gives an invalid colour space, which means none.
+    image.setColorSpace(QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char*>(icc.data()), static_cast<qsizetype>(icc.size()))));
+  }
+  const JpegSegments::Place exif = session.segments.exif;
+  const int orientation = exif.data ? ExifOrientation({exif.data, exif.size}) : 0;
+  if (orientation > 1) {
+    image = ApplyExifOrientation(image, orientation);
+    if (image.isNull()) throw DecodeError("not enough memory to turn the picture upright");
+  }
+  return image;
+}
 
 }  // namespace morlinde::imageio

@@ -1,0 +1,248 @@
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <random>
+#include <span>
+#include <string>
+
+#include "decode_limits.h"
+#include "decoders.h"
+#include "jpeg_test_files.h"
+#include "picture_files.h"
+
+namespace morlinde::imageio {
+namespace {
+
+using testing::EncodeJpeg;
+using testing::JpegColours;
+using testing::JpegRecipe;
+
+FileData Bytes(const QByteArray& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// Empty when both pictures have the same size and the same pixels,
+// otherwise where and how they first differ.
+std::string PixelDifference(const QImage& ours, const QImage& theirs) {
+  if (ours.size() != theirs.size()) {
+    return "size " + std::to_string(ours.width()) + "x" + std::to_string(ours.height()) + " against " +
+           std::to_string(theirs.width()) + "x" + std::to_string(theirs.height());
+  }
+  for (int y = 0; y < ours.height(); ++y) {
+    for (int x = 0; x < ours.width(); ++x) {
+      const QRgb a = ours.pixel(x, y);
+      const QRgb b = theirs.pixel(x, y);
+      if (a != b) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): r,g,b " + std::to_string(qRed(a)) + "," +
+               std::to_string(qGreen(a)) + "," + std::to_string(qBlue(a)) + " against " + std::to_string(qRed(b)) +
+               "," + std::to_string(qGreen(b)) + "," + std::to_string(qBlue(b));
+      }
+    }
+  }
+  return {};
+}
+
+QByteArray Recipe(JpegRecipe recipe) { return EncodeJpeg(recipe); }
+
+// A smooth picture carrying the colour profile of space, as the toolkit's
+// writer stores it.
+QByteArray WrittenWithProfile(QColorSpace::NamedColorSpace space) {
+  QImage image = testing::PatternImage(40, 24);
+  image.setColorSpace(QColorSpace(space));
+  return testing::Encode(image, "jpeg");
+}
+
+// The Adobe RGB profile split into two pieces, in order.
+QByteArray ProfileInTwoPieces() {
+  const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  const qsizetype half = profile.size() / 2;
+  QByteArray jpeg = EncodeJpeg({});
+  jpeg = testing::WithSegment(jpeg, 0xe2, testing::IccPiece(2, 2, profile.mid(half)));
+  return testing::WithSegment(jpeg, 0xe2, testing::IccPiece(1, 2, profile.left(half)));
+}
+
+QByteArray Oriented(int orientation, bool little_endian) {
+  // Wider than tall and not a multiple of the block size, so that every
+  // turn and mirror moves edge pixels somewhere else.
+  return testing::WithSegment(EncodeJpeg({.width = 21, .height = 13, .h_samp = 1, .v_samp = 1}), 0xe1,
+                              testing::ExifPayload(orientation, little_endian));
+}
+
+// ---- Valid files: the same pixels as the toolkit's reader ------------------
+
+struct ValidCase {
+  const char* label;
+  std::function<QByteArray()> make;
+};
+
+void PrintTo(const ValidCase& row, std::ostream* os) { *os << row.label; }
+
+class JpegMatchesToolkitTest : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(JpegMatchesToolkitTest, SamePixelsSizeAndColourSpace) {
+  const QByteArray file = GetParam().make();
+  const QImage ours = DecodeJpeg(Bytes(file));
+  const QImage theirs = DecodeWithToolkit(Bytes(file), "jpeg");
+  ASSERT_FALSE(theirs.isNull());
+  EXPECT_EQ(PixelDifference(ours, theirs), "");
+  EXPECT_EQ(ours.colorSpace(), theirs.colorSpace());
+}
+
+const ValidCase kValidCases[] = {
+    {"written_by_the_toolkit", [] { return testing::Encode(testing::PatternImage(45, 31), "jpeg"); }},
+    {"baseline_420", [] { return Recipe({}); }},
+    {"baseline_422", [] { return Recipe({.h_samp = 2, .v_samp = 1}); }},
+    {"baseline_440", [] { return Recipe({.h_samp = 1, .v_samp = 2}); }},
+    {"baseline_444", [] { return Recipe({.h_samp = 1, .v_samp = 1}); }},
+    {"one_pixel", [] { return Recipe({.width = 1, .height = 1}); }},
+    {"one_row", [] { return Recipe({.width = 70, .height = 1}); }},
+    {"one_column", [] { return Recipe({.width = 1, .height = 50}); }},
+    {"low_quality", [] { return Recipe({.quality = 20}); }},
+    {"grey", [] { return Recipe({.colours = JpegColours::kGrey, .h_samp = 1, .v_samp = 1}); }},
+    {"rgb_without_transform", [] { return Recipe({.colours = JpegColours::kRgb, .h_samp = 1, .v_samp = 1}); }},
+    {"adobe_cmyk", [] { return Recipe({.colours = JpegColours::kCmyk, .h_samp = 1, .v_samp = 1}); }},
+    {"adobe_ycck_420", [] { return Recipe({.colours = JpegColours::kYcck}); }},
+    {"progressive_420", [] { return Recipe({.progressive = true}); }},
+    {"progressive_grey", [] { return Recipe({.colours = JpegColours::kGrey, .progressive = true}); }},
+    {"progressive_cmyk", [] { return Recipe({.colours = JpegColours::kCmyk, .progressive = true}); }},
+    {"restart_every_block", [] { return Recipe({.restart_blocks = 1}); }},
+    {"restart_every_third_block", [] { return Recipe({.width = 75, .restart_blocks = 3}); }},
+    {"arithmetic_baseline", [] { return Recipe({.arithmetic = true}); }},
+    {"arithmetic_progressive", [] { return Recipe({.progressive = true, .arithmetic = true}); }},
+    {"as_many_scans_as_allowed", [] { return Recipe({.scans = kMaxJpegScans}); }},
+    {"profile_adobe_rgb", [] { return WrittenWithProfile(QColorSpace::AdobeRgb); }},
+    {"profile_display_p3", [] { return WrittenWithProfile(QColorSpace::DisplayP3); }},
+    {"profile_in_two_pieces", ProfileInTwoPieces},
+    {"exif_1_as_stored", [] { return Oriented(1, false); }},
+    {"exif_2_mirrored", [] { return Oriented(2, false); }},
+    {"exif_3_half_turn", [] { return Oriented(3, true); }},
+    {"exif_4_flipped", [] { return Oriented(4, true); }},
+    {"exif_5_transposed", [] { return Oriented(5, false); }},
+    {"exif_6_quarter_turn", [] { return Oriented(6, true); }},
+    {"exif_7_transversed", [] { return Oriented(7, true); }},
+    {"exif_8_three_quarter_turn", [] { return Oriented(8, false); }},
+    {"exif_on_grey",
+     [] { return testing::WithSegment(Recipe({.colours = JpegColours::kGrey}), 0xe1, testing::ExifPayload(6, true)); }},
+    {"exif_out_of_range_ignored", [] { return Oriented(9, true); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, JpegMatchesToolkitTest, ::testing::ValuesIn(kValidCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(JpegDecoderTest, ColourPicturesComeOutAsBlueGreenRedRows) {
+  // The loader copies these rows as they are, its fastest road.
+  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({}))).format(), QImage::Format_BGR888);
+  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({.colours = JpegColours::kCmyk}))).format(), QImage::Format_BGR888);
+  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({.colours = JpegColours::kGrey}))).format(), QImage::Format_Grayscale8);
+}
+
+TEST(JpegDecoderTest, AnInvalidProfileIsIgnored) {
+  const QByteArray file = testing::WithSegment(Recipe({}), 0xe2, testing::IccPiece(1, 1, QByteArray(600, 'x')));
+  const QImage ours = DecodeJpeg(Bytes(file));
+  EXPECT_FALSE(ours.colorSpace().isValid());
+  EXPECT_EQ(PixelDifference(ours, DecodeJpeg(Bytes(Recipe({})))), "");
+}
+
+TEST(JpegDecoderTest, ProfilePiecesAreJoinedInNumberOrder) {
+  // Stored second piece first: the toolkit's reader would join them as they
+  // come and lose the profile; libjpeg's rule orders them by number.
+  const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  const qsizetype half = profile.size() / 2;
+  QByteArray file = Recipe({});
+  file = testing::WithSegment(file, 0xe2, testing::IccPiece(1, 2, profile.left(half)));
+  file = testing::WithSegment(file, 0xe2, testing::IccPiece(2, 2, profile.mid(half)));
+  EXPECT_EQ(DecodeJpeg(Bytes(file)).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+}
+
+// ---- A file whose data ends early ------------------------------------------
+
+TEST(JpegDecoderTest, FileCutShortLoadsWithTheRestGrey) {
+  const JpegRecipe recipe{.width = 64, .height = 64, .h_samp = 1, .v_samp = 1};
+  const QByteArray whole = EncodeJpeg(recipe);
+  const QByteArray cut = whole.left(whole.size() / 2);
+
+  const QImage full = DecodeJpeg(Bytes(whole));
+  const QImage part = DecodeJpeg(Bytes(cut));
+  ASSERT_EQ(part.size(), full.size());
+  EXPECT_EQ(PixelDifference(part, DecodeWithToolkit(Bytes(cut), "jpeg")), "");
+  // The first row of blocks arrived whole; the last row never did.
+  EXPECT_EQ(PixelDifference(part.copy(0, 0, 64, 8), full.copy(0, 0, 64, 8)), "");
+  for (int y = 56; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(part.pixel(x, y), qRgb(128, 128, 128)) << "(" << x << ", " << y << ")";
+  }
+}
+
+// ---- Refused files -----------------------------------------------------------
+
+// A header that promises restart markers every block, then data in which
+// every restart marker is the wrong one, so libjpeg resynchronises (and
+// warns) at every block.
+QByteArray WrongRestartMarkers() {
+  const QByteArray valid = EncodeJpeg(
+      {.width = 512, .height = 256, .colours = JpegColours::kGrey, .h_samp = 1, .v_samp = 1, .restart_blocks = 1});
+  const qsizetype scan = valid.indexOf(QByteArray("\xff\xda", 2));
+  const int length = (static_cast<unsigned char>(valid[scan + 2]) << 8) | static_cast<unsigned char>(valid[scan + 3]);
+  QByteArray file = valid.left(scan + 2 + length);
+  for (int block = 0; block < 4096; ++block) {
+    file.append("\x12\x34\x56", 3);
+    file.append('\xff').append(static_cast<char>(0xd0 + (block * 3 + 5) % 8));
+  }
+  return file.append("\xff\xd9", 2);
+}
+
+QByteArray GarbageAfterStart() {
+  std::mt19937 random(20240611);
+  QByteArray file("\xff\xd8", 2);
+  for (int i = 0; i < 100000; ++i) file.append(static_cast<char>(random() % 255));  // no 0xff: never a marker
+  return file;
+}
+
+struct RefusedCase {
+  const char* label;
+  std::function<QByteArray()> make;
+  std::string message_part;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* os) { *os << row.label; }
+
+class JpegRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(JpegRefusedTest, ThrowsWithAReason) {
+  const RefusedCase& c = GetParam();
+  const QByteArray file = c.make();
+  try {
+    DecodeJpeg(Bytes(file));
+    FAIL() << "no error";
+  } catch (const DecodeError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find(c.message_part), std::string::npos) << text;
+    EXPECT_TRUE(text[0] < 'A' || text[0] > 'Z' || text.rfind("JPEG", 0) == 0) << "starts with a capital: " << text;
+  }
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"one_scan_too_many", [] { return Recipe({.scans = kMaxJpegScans + 1}); },
+     "more than " + std::to_string(kMaxJpegScans) + " scans"},
+    {"declares_60000_square", [] { return testing::DeclaringSize(Recipe({}), 60000, 60000); }, "too large"},
+    {"declares_8000_square_in_a_small_file", [] { return testing::DeclaringSize(Recipe({}), 8000, 8000); },
+     "far too short for the 8000x8000 pixels"},
+    {"wrong_restart_markers_throughout", WrongRestartMarkers,
+     "damaged in more than " + std::to_string(kMaxJpegWarnings) + " places"},
+    {"garbage_after_start", GarbageAfterStart, "no image"},
+    {"cut_inside_the_header", [] { return Recipe({}).left(120); }, "no image"},
+    {"png_bytes", [] { return testing::Encode(testing::PatternImage(8, 8), "png"); }, "not a JPEG file"},
+    {"empty", [] { return QByteArray(); }, "empty"},
+    {"two_colour_channels", [] { return Recipe({.colours = JpegColours::kTwoChannels, .h_samp = 1, .v_samp = 1}); },
+     "2 components"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegRefusedTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace morlinde::imageio

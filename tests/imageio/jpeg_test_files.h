@@ -1,0 +1,53 @@
+#pragma once
+
+// JPEG files made in code with libjpeg's encoder, in the variants the
+// toolkit's writer cannot make (4:4:4, CMYK, restart markers, arithmetic
+// coding, chosen scan scripts), and the segments tests splice into them.
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace morlinde::imageio::testing {
+
+// kTwoChannels: two components of no known colour model.
+enum class JpegColours { kGrey, kYCbCr, kRgb, kCmyk, kYcck, kTwoChannels };
+
+struct JpegRecipe {
+  int width = 37;  // odd sizes leave partial blocks at the edges
+  int height = 29;
+  JpegColours colours = JpegColours::kYCbCr;
+  int h_samp = 2;  // sampling of the first component; the others are 1 x 1
+  int v_samp = 2;
+  int quality = 90;
+  bool progressive = false;  // libjpeg's usual scan script
+  bool arithmetic = false;
+  int restart_blocks = 0;  // restart interval in MCUs, 0 for none
+  // More than 0: a progressive grey picture of exactly this many scans (64
+  // to 694), one coefficient per scan with successive approximation.
+  int scans = 0;
+};
+
+// Encodes a pattern in which every pixel differs from its neighbours.
+// Throws std::runtime_error when libjpeg refuses the recipe.
+QByteArray EncodeJpeg(const JpegRecipe& recipe);
+
+// The file with a segment (marker 0xe0 to 0xef or 0xfe) inserted right
+// after its start marker.
+QByteArray WithSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);
+
+// An APP1 payload: "Exif\0\0" and a TIFF block whose first directory holds
+// an Orientation entry of one SHORT.
+QByteArray ExifPayload(int orientation, bool little_endian);
+
+// An APP2 payload carrying piece number of count of a colour profile.
+QByteArray IccPiece(int number, int count, const QByteArray& bytes);
+
+// The offset of the first frame header (SOF0 to SOF15 but DHT, JPG, DAC)
+// in the file, or -1.
+qsizetype FrameHeaderAt(const QByteArray& jpeg);
+
+// The file with its frame header declaring width x height.
+QByteArray DeclaringSize(QByteArray jpeg, int width, int height);
+
+}  // namespace morlinde::imageio::testing

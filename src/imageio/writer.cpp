@@ -1,80 +1,58 @@
 #include "writer.h"
 
-#include <QSaveFile>
-
 #include <string>
+#include <system_error>
 
 #include "encoders.h"
 #include "errors.h"
 #include "picture_kind.h"
+#include "replacing_file.h"
 
 namespace morlinde::imageio {
 namespace {
 
-[[noreturn]] void Fail(const QString& text) { throw platform::PlatformError(text.toStdString()); }
+// Messages show the name as text; a byte that is not UTF-8 shows as a
+// replacement mark, while the file itself is opened by its exact bytes.
+std::string Quoted(const std::string& path) { return '"' + QFile::decodeName(path.c_str()).toStdString() + '"'; }
 
-// Hands the encoders' writes to the file and remembers any that fell short.
-// A full disk first cuts a write short without an error, and not every
-// encoder looks at the count (the toolkit's TIFF writer goes on and reports
-// success), so the count is checked here for all of them.
-class CountedWrites final : public QIODevice {
- public:
-  explicit CountedWrites(QFileDevice& file) : file_(file) { QIODevice::open(QIODevice::WriteOnly); }
-  bool Failed() const { return failed_; }
-
-  bool isSequential() const override { return false; }
-  qint64 size() const override { return file_.size(); }
-  bool seek(qint64 pos) override { return QIODevice::seek(pos) && file_.seek(pos); }
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 len) override {
-    const qint64 written = file_.write(data, len);
-    if (written != len) failed_ = true;
-    return written;
-  }
-
- private:
-  QFileDevice& file_;
-  bool failed_ = false;
-};
+[[noreturn]] void Fail(const std::string& what, const std::string& why) {
+  throw platform::PlatformError("Cannot save " + what + ": " + why);
+}
 
 }  // namespace
 
-void WritePicture(const Raster24& picture, const QString& path) {
-  const QString what = QLatin1Char('"') + path + QLatin1Char('"');
-  const int code = KindCodeForPath(path.toStdString());
-  if (code < kBmp)
-    Fail(QStringLiteral("Cannot save %1: the name does not end in .bmp, .jpg, .tif, .gif or .png.").arg(what));
-  if (picture.Empty()) Fail(QStringLiteral("Cannot save %1: there is no picture.").arg(what));
+void WritePicture(const Raster24& picture, const std::string& path) {
+  const std::string what = Quoted(path);
+  const int code = KindCodeForPath(path);
+  if (code < kBmp) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
+  if (picture.Empty()) Fail(what, "there is no picture.");
 
   // Everything goes to a temporary file beside the target; only a complete
-  // file replaces it.  Destroying an uncommitted QSaveFile removes the
-  // temporary file, so an encoder that throws leaves nothing behind.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) Fail(QStringLiteral("Cannot save %1: %2").arg(what, file.errorString()));
-  CountedWrites device(file);
+  // file replaces it.  The file removes its temporary file unless committed,
+  // so an encoder that throws leaves nothing behind.
+  ReplacingFile file(path);
+  if (!file.Begin()) Fail(what, file.Error().message());
   try {
     switch (code) {
       case kBmp:
-        WriteBmp(picture, device);
+        WriteBmp(picture, file);
         break;
       case kGif:
-        WriteGif(picture, device);
+        WriteGif(picture, file);
         break;
       default:
-        WriteWithToolkit(picture, device, KindFormatName(code));
+        WriteWithToolkit(picture, file, KindFormatName(code));
         break;
     }
   } catch (const platform::PlatformError& e) {
-    Fail(QStringLiteral("Cannot save %1: %2").arg(what, QString::fromStdString(e.what())));
+    // An encoder words a failed write as it likes ("Unknown error"); the
+    // system's reason recorded at the failed call is the one to tell.
+    if (file.Error()) Fail(what, file.Error().message());
+    Fail(what, e.what());
   }
-  // QSaveFile::commit does not look at the last flush of its buffer: a
-  // full disk there would put a truncated file in the place of the user's.
-  if (device.Failed() || !file.flush()) {
-    Fail(QStringLiteral("Cannot save %1: the file could not be written completely (is the disk full?).").arg(what));
-  }
-  if (!file.commit()) Fail(QStringLiteral("Cannot save %1: %2").arg(what, file.errorString()));
+  // Not every encoder looks at the result of its writes (the toolkit's TIFF
+  // writer goes on and reports success), so the file's own record decides.
+  if (file.Error() || !file.Commit()) Fail(what, file.Error().message());
 }
 
 }  // namespace morlinde::imageio

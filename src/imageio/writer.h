@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
+
+#include <string>
 
 #include "raster24.h"
 
@@ -9,12 +12,21 @@ namespace morlinde::imageio {
 // Writes the picture to path in the kind its extension selects (".bmp",
 // ".jpg", ".tif", ".gif", ".png" in any letter case): BMP 24 bits, JPEG at
 // quality 100, TIFF, GIF reduced to a palette of at most 256 colours, PNG.
+// The path is bytes as the file system spells them (a Linux name need not be
+// UTF-8) and is opened exactly so.
 // Throws platform::PlatformError naming the path when the name has none of
-// these extensions, the picture is empty, or anything fails.  The write is
-// atomic: the picture goes to a temporary file in the same folder that
-// replaces the target only when complete, keeping an existing file's
-// permissions; after a failure the old file is untouched and no partial file
-// is left behind.
-void WritePicture(const Raster24& picture, const QString& path);
+// these extensions, the picture is empty, or anything fails; a failed system
+// call gives its own reason ("No space left on device", "Permission
+// denied").  The write is atomic: the picture goes to a temporary file in
+// the same folder that replaces the target only when complete, keeping an
+// existing file's permissions; after a failure the old file is untouched and
+// no partial file is left behind.
+void WritePicture(const Raster24& picture, const std::string& path);
+
+// For a name that comes from the toolkit (a dialog, a typed name): the
+// file system gets its UTF-8 bytes.
+inline void WritePicture(const Raster24& picture, const QString& path) {
+  WritePicture(picture, QFile::encodeName(path).toStdString());
+}
 
 }  // namespace morlinde::imageio

@@ -11,15 +11,25 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "errors.h"
 #include "file_size_limit.h"
 #include "loader.h"
 #include "picture_files.h"
 #include "picture_kind.h"
+#include "replacing_file.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -208,8 +218,8 @@ struct FailedSaveCase {
   const char* file_name;
   int width;
   int height;
-  bool existing_file;                      // a file of that name is already there and must survive
-  rlim_t file_size_limit = RLIM_INFINITY;  // bytes this process may write to one file
+  bool existing_file;  // a file of that name is already there and must survive
+  const char* reason;  // what the message says after the name
 };
 
 // Rows print as their label when a case fails.
@@ -220,11 +230,9 @@ class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {
   QTemporaryDir dir_;
 };
 
-// The tests run as root, for whom a read-only folder is no obstacle, so the
-// failures come from what the coders cannot do (a JPEG or a GIF wider than
-// their formats allow), from a target that is a folder, from a folder that
-// does not exist, and from a limit on the file size that cuts writes short
-// as a full disk does.
+// Failures of the coders themselves (a JPEG or a GIF wider than their
+// formats allow) and of the file system; a full disk and a read-only folder
+// have their own table below.
 TEST_P(FailedSaveTest, KeepsTheOldFileAndLeavesNoPartialFile) {
   const FailedSaveCase& c = GetParam();
   const QString path = dir_.filePath(c.file_name);
@@ -238,11 +246,12 @@ TEST_P(FailedSaveTest, KeepsTheOldFileAndLeavesNoPartialFile) {
   Raster24 picture(c.width, c.height);
   FillPattern(picture);
   try {
-    const morlinde::testing::FileSizeLimit limit(c.file_size_limit);
     WritePicture(picture, path);
     FAIL() << "the save did not fail";
   } catch (const platform::PlatformError& e) {
-    EXPECT_NE(std::string(e.what()).find(path.toStdString()), std::string::npos) << e.what();
+    const std::string start = "Cannot save \"" + path.toStdString() + "\": ";
+    EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.reason, start.size()), std::string::npos) << e.what();
   }
   EXPECT_EQ(FolderEntries(dir_.path()), before);
   if (c.existing_file) {
@@ -252,14 +261,9 @@ TEST_P(FailedSaveTest, KeepsTheOldFileAndLeavesNoPartialFile) {
 }
 
 const FailedSaveCase kFailedSaveCases[] = {
-    {"jpeg_too_wide", "wide.jpg", 70000, 1, true},
-    {"gif_too_wide", "wide.gif", 70000, 1, true},
-    {"folder_does_not_exist", "missing/out.png", 4, 4, false},
-    {"bmp_disk_full", "full.bmp", 200, 200, true, 1000},
-    {"jpeg_disk_full", "full.jpg", 200, 200, true, 1000},
-    {"tiff_disk_full", "full.tif", 200, 200, true, 1000},
-    {"gif_disk_full", "full.gif", 200, 200, true, 1000},
-    {"png_disk_full", "full.png", 200, 200, true, 1000},
+    {"jpeg_too_wide", "wide.jpg", 70000, 1, true, "a JPEG picture is at most 65500 pixels wide and high"},
+    {"gif_too_wide", "wide.gif", 70000, 1, true, "a GIF picture is at most 65535 pixels wide and high"},
+    {"folder_does_not_exist", "missing/out.png", 4, 4, false, "No such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest, ::testing::ValuesIn(kFailedSaveCases),
@@ -271,7 +275,12 @@ TEST(WriterFailureTest, TargetThatIsAFolderStaysAFolder) {
   ASSERT_TRUE(QDir().mkpath(path + "/inside"));
   Raster24 picture(4, 4);
   FillPattern(picture);
-  EXPECT_THROW(WritePicture(picture, path), platform::PlatformError);
+  try {
+    WritePicture(picture, path);
+    ADD_FAILURE() << "the save did not fail";
+  } catch (const platform::PlatformError& e) {
+    EXPECT_STREQ(e.what(), ("Cannot save \"" + path.toStdString() + "\": Is a directory").c_str());
+  }
   EXPECT_TRUE(QFileInfo(path).isDir());
   EXPECT_EQ(FolderEntries(dir.path()), QStringList{"folder.png"});
   EXPECT_EQ(FolderEntries(path), QStringList{"inside"});
@@ -291,6 +300,227 @@ TEST(WriterOverwriteTest, ReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(OwnerGroupOther(path), perms);
   EXPECT_EQ(FolderEntries(dir.path()), QStringList{"keep.png"});
 }
+
+TEST(WriterOverwriteTest, SavingOverALinkReplacesTheFileItPointsTo) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath("real.png");
+  const QString link = dir.filePath("link.png");
+  WriteBytes(target, "old");
+  ASSERT_TRUE(QFile::link(target, link));
+
+  Raster24 picture(6, 5);
+  FillPattern(picture);
+  WritePicture(picture, link);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(SamePixels(LoadBack(target), picture));
+  EXPECT_EQ(FolderEntries(dir.path()), (QStringList{"link.png", "real.png"}));
+}
+
+// ---- A failed save tells the system's reason ---------------------------------
+
+struct SaveKind {
+  const char* label;
+  const char* file_name;
+};
+
+enum class Obstacle { kFileSizeLimit, kReadOnlyFolder };
+
+struct ObstacleCase {
+  const char* label;
+  Obstacle obstacle;
+  const char* reason;  // the system's words for it
+};
+
+const SaveKind kSaveKinds[] = {
+    {"bmp", "old.bmp"}, {"jpeg", "old.jpg"}, {"tiff", "old.tif"}, {"gif", "old.gif"}, {"png", "old.png"},
+};
+
+const ObstacleCase kObstacles[] = {
+    // Writes are cut short at the limit as on a full disk, and the next one
+    // fails.
+    {"file_too_large", Obstacle::kFileSizeLimit, "File too large"},
+    {"read_only_folder", Obstacle::kReadOnlyFolder, "Permission denied"},
+};
+
+// A folder's permission bits for as long as this lives.
+class FolderMode {
+ public:
+  FolderMode(const QString& folder, mode_t mode) : folder_(QFile::encodeName(folder)) {
+    struct stat st {};
+    stat(folder_.constData(), &st);
+    saved_ = st.st_mode & 07777;
+    chmod(folder_.constData(), mode);
+  }
+  ~FolderMode() { chmod(folder_.constData(), saved_); }
+  FolderMode(const FolderMode&) = delete;
+  FolderMode& operator=(const FolderMode&) = delete;
+
+ private:
+  QByteArray folder_;
+  mode_t saved_ = 0700;
+};
+
+using SaveReasonParam = std::tuple<SaveKind, ObstacleCase>;
+
+class SaveReasonTest : public ::testing::TestWithParam<SaveReasonParam> {
+ protected:
+  QTemporaryDir dir_;
+};
+
+TEST_P(SaveReasonTest, MessageTellsWhyAndTheOldFileStays) {
+  const auto& [kind, obstacle] = GetParam();
+  if (obstacle.obstacle == Obstacle::kReadOnlyFolder && geteuid() == 0) {
+    GTEST_SKIP() << "folder permissions do not stop root";
+  }
+  const QString folder = dir_.filePath("pictures");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/" + kind.file_name;
+  const QByteArray old_bytes("the picture the user already had");
+  WriteBytes(path, old_bytes);
+  Raster24 picture(200, 200);  // far more than the size limit in every kind
+  FillPattern(picture);
+
+  std::string message = "the save did not fail";
+  {
+    std::optional<morlinde::testing::FileSizeLimit> limit;
+    std::optional<FolderMode> read_only;
+    if (obstacle.obstacle == Obstacle::kFileSizeLimit) limit.emplace(1000);
+    if (obstacle.obstacle == Obstacle::kReadOnlyFolder) read_only.emplace(folder, 0555);
+    try {
+      WritePicture(picture, path);
+    } catch (const platform::PlatformError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message, "Cannot save \"" + path.toStdString() + "\": " + obstacle.reason);
+  EXPECT_EQ(ReadBytes(path), old_bytes);
+  EXPECT_EQ(FolderEntries(folder), QStringList{kind.file_name}) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndObstacles, SaveReasonTest,
+                         ::testing::Combine(::testing::ValuesIn(kSaveKinds), ::testing::ValuesIn(kObstacles)),
+                         [](const ::testing::TestParamInfo<SaveReasonParam>& info) {
+                           return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+                         });
+
+// ---- Names that are not UTF-8 --------------------------------------------------
+
+// Linux names are bytes.  0xE9 alone is "é" in Latin-1 and no UTF-8 at all:
+// a text conversion on the way turns it into something else.
+struct ByteNameCase {
+  const char* label;
+  const char* folder;  // below the test's folder; "" for the folder itself
+  const char* name;
+  bool existing_file;  // a file of that name is replaced
+};
+
+void PrintTo(const ByteNameCase& row, std::ostream* os) { *os << row.label; }
+
+std::vector<std::string> ByteEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ByteNameTest : public ::testing::TestWithParam<ByteNameCase> {
+ protected:
+  // The toolkit sees these names only through a lossy conversion and could
+  // not remove them.
+  ~ByteNameTest() override { std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString()); }
+
+  QTemporaryDir dir_;
+};
+
+TEST_P(ByteNameTest, WritesUnderExactlyThoseBytes) {
+  const ByteNameCase& c = GetParam();
+  const std::string folder = QFile::encodeName(dir_.path()).toStdString() + "/" + c.folder;
+  ASSERT_TRUE(std::filesystem::create_directories(folder) || std::string(c.folder).empty());
+  const std::string path = folder + c.name;
+  if (c.existing_file) std::ofstream(path) << "old";
+
+  Raster24 picture(9, 7);
+  FillPattern(picture);
+  WritePicture(picture, path);
+  EXPECT_EQ(ByteEntries(folder), std::vector<std::string>{c.name});
+  Raster24 back;
+  CnvToBmp(KindCodeForPath(path), path, back);
+  EXPECT_TRUE(SamePixels(back, picture));
+}
+
+const ByteNameCase kByteNameCases[] = {
+    {"latin1_name", "", "caf\xE9.png", false},
+    {"latin1_name_replaced", "", "\xE9.tif", true},
+    {"latin1_folder", "\xE9t\xE9/", "out.bmp", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, ByteNameTest, ::testing::ValuesIn(kByteNameCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- The file device holds exactly what was written where ---------------------
+
+// A write of `bytes` fresh bytes, after a seek when seek_to is not negative.
+struct DeviceStep {
+  qint64 seek_to;
+  int bytes;
+};
+
+struct DeviceCase {
+  const char* label;
+  std::vector<DeviceStep> steps;
+};
+
+void PrintTo(const DeviceCase& row, std::ostream* os) { *os << row.label; }
+
+class ReplacingFileTest : public ::testing::TestWithParam<DeviceCase> {
+ protected:
+  QTemporaryDir dir_;
+};
+
+// The same writes applied to a string show what the file must hold; the
+// device collects small writes and sends out big ones directly, and a seek
+// may land in bytes still collected or already written.
+TEST_P(ReplacingFileTest, FileHoldsWhatASimpleModelHolds) {
+  const std::string path = QFile::encodeName(dir_.filePath("device.bin")).toStdString();
+  std::string model;
+  ReplacingFile file(path);
+  ASSERT_TRUE(file.Begin()) << file.Error().message();
+  unsigned counter = 0;
+  qint64 pos = 0;
+  for (const DeviceStep& step : GetParam().steps) {
+    if (step.seek_to >= 0) {
+      ASSERT_TRUE(file.seek(step.seek_to));
+      pos = step.seek_to;
+    }
+    std::string data(static_cast<std::size_t>(step.bytes), '\0');
+    for (char& c : data) c = static_cast<char>((counter++ * 131u + 7u) >> 3);
+    ASSERT_EQ(file.write(data.data(), step.bytes), step.bytes);
+    if (model.size() < static_cast<std::size_t>(pos) + data.size()) model.resize(pos + data.size(), '\0');
+    model.replace(static_cast<std::size_t>(pos), data.size(), data);
+    pos += step.bytes;
+  }
+  EXPECT_EQ(file.size(), static_cast<qint64>(model.size()));
+  ASSERT_TRUE(file.Commit()) << file.Error().message();
+
+  std::ifstream in(path, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(held.size(), model.size());
+  const auto diff = std::mismatch(held.begin(), held.end(), model.begin());
+  EXPECT_TRUE(diff.first == held.end()) << "first difference at byte " << (diff.first - held.begin());
+}
+
+// 300000 bytes is more than the device collects before writing.
+const DeviceCase kDeviceCases[] = {
+    {"small_writes_in_order", {{-1, 10}, {-1, 255}, {-1, 1}}},
+    {"writes_larger_than_the_buffer", {{-1, 100}, {-1, 300000}, {-1, 200000}, {-1, 7}}},
+    {"seek_back_into_collected_bytes", {{-1, 5000}, {8, 4}, {-1, 2}, {5000, 3}}},
+    {"seek_back_into_written_bytes", {{-1, 300000}, {-1, 100}, {16, 8}, {-1, 300}}},
+    {"seek_back_then_on_at_the_end", {{-1, 1000}, {4, 4}, {1000, 20}, {-1, 300000}}},
+    {"seek_past_the_end_leaves_zeros", {{-1, 10}, {100, 5}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReplacingFileTest, ::testing::ValuesIn(kDeviceCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace morlinde::imageio

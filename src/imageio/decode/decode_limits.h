@@ -56,6 +56,16 @@ inline constexpr long long kLzwPixelsPerByte = 4096;
 inline constexpr long long kJpegPixelsPerByte = 512;
 inline constexpr long long kRlePixelsPerByte = 128;
 
+// TIFF's other codings, in decoded bytes or rows.  A PackBits run of two
+// bytes repeats one byte 128 times.  A fax row the same as the row above
+// costs one bit whatever its width, so fax data is measured in rows.  zstd,
+// LZMA, JBIG, WebP and the rarer codings can stand for a whole picture in a
+// few bytes: for them the bound is ours, not the coding's, and a near-empty
+// picture of theirs beyond kPixelsAlwaysDecoded pixels is refused.
+inline constexpr long long kPackBitsBytesPerByte = 64;
+inline constexpr long long kFaxRowsPerByte = 8;
+inline constexpr long long kUnboundedCodingBytesPerByte = 65536;
+
 // True when a picture of declared_pixels pixels is small enough to decode
 // regardless, or when its coded data of coded_bytes bytes can hold it at a
 // best-case expansion of units_per_byte.  declared_units counts what the

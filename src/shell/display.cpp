@@ -45,9 +45,14 @@ void TSDIAppForm::ImgDisp() {
   StopTime();
 }
 
+// The caption describes the picture on screen.  After a load that failed,
+// CurrentFile (and the place in the folder a step gave it) belong to the
+// file that failed, not to the picture still shown, so neither appears.
 void TSDIAppForm::FormCapDisp() {
-  QString caption = Text("Morlinde(" + state_.OS + ") " + platform::ExtractFileName(state_.CurrentFile) +
-                         state_.ComSize + state_.ComPos + state_.ComSlide);
+  const std::string none;
+  const std::string& slide = state_.ShownFile == state_.CurrentFile ? state_.ComSlide : none;
+  QString caption = Text("Morlinde(" + state_.OS + ") " + platform::ExtractFileName(state_.ShownFile) + state_.ComSize +
+                         state_.ComPos + slide);
   // The toolkit reads "[*]" in a title as a modified-mark placeholder; a
   // file name holding it must show as it is.
   caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));

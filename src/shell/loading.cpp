@@ -24,12 +24,15 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
     return;
   }
   state_.ComPos.clear();
-  // A decoder error leaves here: bmp0, ComSize and the display stay as they
-  // were, while the name and the caption parts above have already changed.
+  // A decoder error leaves here: bmp0, ComSize, the display and the name the
+  // caption shows stay those of the previous picture; only CurrentFile has
+  // moved on, so that the next step goes on from the file that failed.
   if (code == imageio::kClipboard) {
     imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
+    state_.ShownFile = kClipBoardMarker;
   } else {
     imageio::CnvToBmp(code, path, state_.bmp0);
+    state_.ShownFile = path;
   }
   state_.ComSize =
       " (" + platform::IntToStr(state_.bmp0.Width()) + "x" + platform::IntToStr(state_.bmp0.Height()) + ")";

@@ -164,6 +164,82 @@ TEST_F(WindowTest, UndecodablePictureReportsTheErrorAndKeepsTheDisplay) {
   EXPECT_TRUE(SamePixels(form->Image1->Picture(), shown));
 }
 
+// After a load that failed, the window still shows the previous picture;
+// the next redraw (here a zoom step) must caption that picture, while the
+// folder steps go on from the file that failed.
+struct FailedLoadRow {
+  const char* name;
+  bool firstFromClipboard;  // the picture shown came from the clipboard, not from a.png
+  bool byFolderStep;        // the failing file is reached by the next button, not the dialog
+  const char* failing;      // in the folder a.png, b.png (no picture), c.png
+  Kind reported;
+  const char* afterNext;  // caption tail after the next step: where the steps go on from
+};
+void PrintTo(const FailedLoadRow& row, std::ostream* os) { *os << row.name; }
+
+const FailedLoadRow kFailedLoads[] = {
+    {"UndecodableFromTheDialog", false, false, "b.png", Kind::Error, "c.png (13x8) [3/3]"},
+    {"UndecodableByTheNextButton", false, true, "b.png", Kind::Error, "c.png (13x8) [3/3]"},
+    {"UndecodableAfterAClipboardPicture", true, false, "b.png", Kind::Error, "c.png (13x8) [3/3]"},
+    // Not in the folder's list: the steps find no current picture.
+    {"RefusedKind", false, false, "photo.jpeg", Kind::Ok, nullptr},
+};
+
+class FailedLoadTable : public WindowTest, public ::testing::WithParamInterface<FailedLoadRow> {};
+
+TEST_P(FailedLoadTable, RedrawCaptionsTheShownPictureAndStepsGoOnFromTheFailedFile) {
+  const FailedLoadRow& row = GetParam();
+  Make();
+  const QString a = Picture(QStringLiteral("a.png"), 64, 48);
+  QFile broken(dir.filePath(QStringLiteral("b.png")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("this is no picture");
+  broken.close();
+  Picture(QStringLiteral("c.png"), 13, 8);
+  Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG");
+
+  QString shown = QStringLiteral("a.png (64x48)");
+  if (row.firstFromClipboard) {
+    QImage image(100, 50, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(image);
+    QTest::mouseClick(form->Button_Ci, Qt::LeftButton);
+    shown = QStringLiteral("ClipBoard (100x50)");
+  } else {
+    OpenByDialog(a);
+  }
+  const QString prefix = QStringLiteral("Morlinde(") + Os() + QStringLiteral(") ");
+  ASSERT_EQ(Caption(), prefix + shown);
+
+  const std::string failing = dir.filePath(QString::fromLatin1(row.failing)).toStdString();
+  if (row.byFolderStep) {
+    QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+  } else {
+    OpenByDialog(QString::fromStdString(failing));
+  }
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].kind, row.reported);
+  ASSERT_EQ(state.CurrentFile, failing);
+
+  form->Label_T->clear();
+  QTest::mouseClick(form->Button_P, Qt::LeftButton);
+  ASSERT_FALSE(form->Label_T->text().isEmpty()) << "no redraw";
+  // Neither the failed name nor its place in the folder: the picture shown.
+  EXPECT_EQ(Caption(), prefix + shown);
+
+  QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+  if (row.afterNext != nullptr) {
+    EXPECT_EQ(Caption(), prefix + QString::fromLatin1(row.afterNext));
+  } else {
+    EXPECT_EQ(state.CurrentFile, failing);
+    EXPECT_EQ(Caption(), prefix + shown);
+  }
+  EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedLoads, FailedLoadTable, ::testing::ValuesIn(kFailedLoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, WithoutTheFitTheRatioStaysAndTheWindowKeepsItsMinimumWidth) {
   Make();
   QTest::mouseClick(form->CheckBox_A, Qt::LeftButton);

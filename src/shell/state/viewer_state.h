@@ -29,7 +29,12 @@ inline constexpr const char* kOsBits = sizeof(void*) == 8 ? "64" : "32";
 struct ViewerState {
   // Source picture and current file.
   Raster24 bmp0;
+  // The picture the steps go on from: set by every entry point before the
+  // load, so it also names a file that was refused or failed to decode.
   std::string CurrentFile;
+  // The picture bmp0 holds, which the caption names: set only by a load
+  // that succeeded (the clipboard marker for a clipboard picture).
+  std::string ShownFile;
 
   // Caption parts.
   std::string OS = kOsBits;

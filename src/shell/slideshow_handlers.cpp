@@ -2,6 +2,7 @@
 // button.
 #include "interval_timer.h"
 #include "main_window.h"
+#include "modal_dialog.h"
 #include "slide_timer.h"
 #include "spin_edit.h"
 
@@ -12,7 +13,12 @@ void TSDIAppForm::Button_SEClick() { Timer1->SetEnabled(false); }
 
 // The interval read now rules from the next tick on.  A text that is no
 // number ends the tick here; the timer keeps running and tries again.
+// While one of the program's modal dialogs is open the tick is let pass
+// whole: a save dialog, its overwrite question or an error box acts on the
+// picture shown when it opened, and the show goes on at the first tick
+// after it has closed.
 void TSDIAppForm::Timer1Timer() {
+  if (platform::ModalDialogOpen()) return;
   Timer1->SetInterval(slideshow::SlideIntervalMs(SpinEdit_T->Text().toStdString()));
   StepFolderAndLoad(slideshow::Direction::Next);
 }

@@ -1,10 +1,20 @@
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QPushButton>
+#include <functional>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "about_box.h"
 #include "handler_fixture.h"
 #include "interval_timer.h"
+#include "loader.h"
 #include "manual_clock.h"
+#include "picture_kind.h"
 #include "spin_edit.h"
 
 namespace morlinde::testing {
@@ -119,6 +129,130 @@ TEST_F(SlideShowTest, ClosingTheWindowStopsTheShow) {
   form->close();
   EXPECT_FALSE(form->Timer1->Enabled());
   EXPECT_FALSE(clock->running);
+}
+
+// While a modal window of the program is open, ticks change nothing: what
+// the dialog acts on stays the picture the user saw when opening it.  Each
+// window is the desktop's real one, opened through the main window.
+class ModalTest : public SlideShowTest {
+ protected:
+  void SetUp() override {
+    SlideShowTest::SetUp();
+    about = std::make_unique<shell::TAboutBox>();
+    form->SetAboutBox(about.get());
+    OpenByDialog(dir.filePath(QStringLiteral("p1.png")));
+    Start();
+    platform::SetMessageResponder(nullptr);  // the real boxes
+  }
+  void TearDown() override {
+    platform::SetMessageResponder(&messages);
+    platform::SetFileDialogs(&dialogs);
+    about.reset();
+  }
+
+  // Runs `open`; from inside the modal window it opens, calls `whileOpen`
+  // with that window and then `close`.  Returns the window's class name,
+  // empty when no modal window was seen.
+  QString WhileModal(const std::function<void()>& open, const std::function<void(QDialog*)>& whileOpen,
+                     const std::function<void(QDialog*)>& close) {
+    QString seen;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      seen = QString::fromLatin1(dialog->metaObject()->className());
+      whileOpen(dialog);
+      close(dialog);
+    });
+    open();
+    QCoreApplication::processEvents();  // the About box runs no loop of its own
+    return seen;
+  }
+
+  // Two ticks fall due; the picture, its name and its place stay.
+  void TicksWhileOpen() {
+    const std::string file = state.CurrentFile;
+    Raster24 shown;
+    shown.CopyFrom(form->Image1->Picture());
+    clock->Fire();
+    clock->Fire();
+    EXPECT_EQ(state.CurrentFile, file);
+    EXPECT_EQ(Slide(), "");
+    EXPECT_TRUE(SamePixels(form->Image1->Picture(), shown));
+  }
+
+  std::unique_ptr<shell::TAboutBox> about;
+};
+
+struct ModalRow {
+  const char* name;
+  bool aboutBox;           // the version button, not the save button
+  const char* saveChoice;  // the scripted save dialog's answer; none: the desktop's own dialog
+  const char* modalClass;
+  QMessageBox::Icon icon;  // of a message box
+};
+void PrintTo(const ModalRow& row, std::ostream* os) { *os << row.name; }
+
+const ModalRow kModals[] = {
+    {"SaveDialog", false, nullptr, "QFileDialog", QMessageBox::NoIcon},
+    {"OverwriteQuestion", false, "p3.png", "QMessageBox", QMessageBox::Question},
+    {"RefusedNameBox", false, "notes.txt", "QMessageBox", QMessageBox::NoIcon},
+    {"ErrorBox", false, "no such folder/shown.png", "QMessageBox", QMessageBox::Critical},
+    {"AboutBox", true, nullptr, "morlinde::shell::TAboutBox", QMessageBox::NoIcon},
+};
+
+class ModalTable : public ModalTest, public ::testing::WithParamInterface<ModalRow> {};
+
+TEST_P(ModalTable, TicksArePassedOverAndTheShowGoesOnAfterward) {
+  const ModalRow& row = GetParam();
+  const auto open = [&] {
+    if (row.aboutBox) {
+      form->Button_V->click();
+      return;
+    }
+    if (row.saveChoice != nullptr) {
+      dialogs.saveChoices.push_back(dir.filePath(QString::fromUtf8(row.saveChoice)));
+    } else {
+      platform::SetFileDialogs(nullptr);
+    }
+    form->FileSave1->trigger();
+  };
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  const QString seen = WhileModal(
+      open,
+      [&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) icon = box->icon();
+        TicksWhileOpen();
+      },
+      [](QDialog* dialog) { dialog->reject(); });
+
+  EXPECT_EQ(seen, QString::fromLatin1(row.modalClass));
+  EXPECT_EQ(icon, row.icon);
+  EXPECT_TRUE(form->Timer1->Enabled());
+  EXPECT_TRUE(clock->running);
+  clock->Fire();
+  EXPECT_EQ(Slide(), " [2/3]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modals, ModalTable, ::testing::ValuesIn(kModals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The save writes the picture that was shown when Ctrl+S was pressed, also
+// when the show was due to move on while the dialog was open.
+TEST_F(ModalTest, SaveWritesThePictureShownWhenAsked) {
+  platform::SetFileDialogs(nullptr);
+  Raster24 shown;
+  shown.CopyFrom(form->Image1->Picture());
+  const QString target = dir.filePath(QStringLiteral("saved.bmp"));
+  const QString seen = WhileModal([&] { QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier); },
+                                  [&](QDialog*) { TicksWhileOpen(); },
+                                  [&](QDialog* dialog) {
+                                    static_cast<QFileDialog*>(dialog)->selectFile(target);
+                                    dialog->accept();  // the dialog's own accept, as its Save button
+                                  });
+  ASSERT_EQ(seen, QStringLiteral("QFileDialog"));
+  Raster24 saved;
+  imageio::CnvToBmp(imageio::kBmp, target.toStdString(), saved);
+  EXPECT_TRUE(SamePixels(saved, shown));
 }
 
 }  // namespace

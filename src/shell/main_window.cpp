@@ -4,15 +4,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 
 #include "filesystem_lister.h"
 #include "guard.h"
@@ -90,8 +86,9 @@ TSDIAppForm::TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidg
   FormCapDisp();
   ToolBar3->update();
 
-  // 6. Dropped files are welcome from now on.
+  // 6. Dropped files are welcome from now on, on every control too.
   setAcceptDrops(true);
+  TakeFileDropsFromControls();
   Button_EPP->setFocus();
 
   // 7. The one picture named on the command line.  A failure is reported
@@ -249,27 +246,6 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
   workA_.Clear();
   workB_.Clear();
   event->accept();
-}
-
-void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TSDIAppForm::dropEvent(QDropEvent* event) {
-  QStringList files;
-  for (const QUrl& url : event->mimeData()->urls()) files << (url.isLocalFile() ? url.toLocalFile() : QString());
-  event->acceptProposedAction();
-  // Loaded after the drop has ended, as a message of its own, so that a
-  // message box never holds up the program the file was dragged from.
-  QMetaObject::invokeMethod(
-      this, [this, files] { Handle([this, files] { WMDropFiles(files); }); }, Qt::QueuedConnection);
-}
-
-void TSDIAppForm::WMDropFiles(const QStringList& files) {
-  if (files.size() != 1 || files.front().isEmpty()) return;
-  state_.ComSlide.clear();
-  state_.CurrentFile = files.front().toStdString();
-  ImgGet(false, state_.CurrentFile);
 }
 
 }  // namespace morlinde::shell

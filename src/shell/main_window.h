@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 #include <QWidget>
@@ -104,8 +105,10 @@ class TSDIAppForm : public QWidget {
   void SpinEdit_AMChange();
   void SpinEdit_ACChange();
   void Button_VClick();
-  // Files dropped on the window; only a drop of exactly one file loads.
-  void WMDropFiles(const QStringList& files);
+  // Files dropped on the window, each path as the bytes the file system
+  // knows it by (empty for a URL that names no local file); only a drop of
+  // exactly one file loads.
+  void WMDropFiles(const std::vector<std::string>& files);
 
   // Runs one handler under the error guard, unless the window is closing.
   void Handle(const std::function<void()>& handler);
@@ -211,6 +214,8 @@ class TSDIAppForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Drags of files over any control go to the window's own drop.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -221,6 +226,8 @@ class TSDIAppForm : public QWidget {
   void BindHandlers();
   void SetTabOrder();
   void KeepShortcutsInEdits();
+  // Watches every control for drags of files (drop_handlers.cpp).
+  void TakeFileDropsFromControls();
   // One place forward or back in the picture's folder, and its load.
   void StepFolderAndLoad(slideshow::Direction direction);
 

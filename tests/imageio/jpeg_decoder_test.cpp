@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -202,6 +203,28 @@ QByteArray GarbageAfterStart() {
   return file;
 }
 
+// The side of a square picture just large enough that `scans` scans over it
+// walk more blocks than the scan budget allows: the budget is the larger of
+// the blocks always walked and the picture's blocks kMaxJpegScanPasses
+// times; this aims 10 % past the first.
+int SideWalkedTooOftenBy(int scans) {
+  const double blocks = 1.1 * static_cast<double>(kJpegBlocksAlwaysWalked) / scans;
+  return (static_cast<int>(std::sqrt(blocks)) + 1) * 8;
+}
+
+// A flat grey square padded with comments to the length the size rule asks
+// of its pixels.
+QByteArray FlatSquare(int side, JpegRecipe recipe) {
+  recipe.width = recipe.height = side;
+  recipe.colours = JpegColours::kGrey;
+  recipe.flat = true;
+  QByteArray file = EncodeJpeg(recipe);
+  while (file.size() <= static_cast<long long>(side) * side / kJpegPixelsPerByte) {
+    file = testing::WithSegment(file, 0xfe, QByteArray(60000, 'c'));
+  }
+  return file;
+}
+
 struct RefusedCase {
   const char* label;
   std::function<QByteArray()> make;
@@ -228,6 +251,9 @@ TEST_P(JpegRefusedTest, ThrowsWithAReason) {
 const RefusedCase kRefusedCases[] = {
     {"one_scan_too_many", [] { return Recipe({.scans = kMaxJpegScans + 1}); },
      "more than " + std::to_string(kMaxJpegScans) + " scans"},
+    {"scans_walk_a_large_picture_too_often",
+     [] { return FlatSquare(SideWalkedTooOftenBy(kMaxJpegScans - 10), {.scans = kMaxJpegScans - 10}); },
+     "more than " + std::to_string(kMaxJpegScanPasses) + " times over"},
     {"declares_60000_square", [] { return testing::DeclaringSize(Recipe({}), 60000, 60000); }, "too large"},
     {"declares_8000_square_in_a_small_file", [] { return testing::DeclaringSize(Recipe({}), 8000, 8000); },
      "far too short for the 8000x8000 pixels"},
@@ -243,6 +269,16 @@ const RefusedCase kRefusedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegRefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST(JpegDecoderTest, AnOrdinaryProgressiveFileAsLargeAsARefusedOneLoads) {
+  // As large as the picture of scans_walk_a_large_picture_too_often, but in
+  // libjpeg's usual six scans: it is the scans' work that is refused, not
+  // the size.
+  const int side = SideWalkedTooOftenBy(kMaxJpegScans - 10);
+  const QImage image = DecodeJpeg(Bytes(FlatSquare(side, {.progressive = true})));
+  EXPECT_EQ(image.size(), QSize(side, side));
+  EXPECT_EQ(image.pixel(side - 1, side - 1), qRgb(128, 128, 128));
+}
 
 }  // namespace
 }  // namespace morlinde::imageio

@@ -109,7 +109,8 @@ bool RunEncoder(jpeg_compress_struct& cinfo, EncoderErrors& errors, const JpegRe
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
     for (int x = 0; x < recipe.width; ++x) {
-      for (int c = 0; c < cinfo.input_components; ++c) row[x * cinfo.input_components + c] = Sample(x, y, c);
+      for (int c = 0; c < cinfo.input_components; ++c)
+        row[x * cinfo.input_components + c] = recipe.flat ? 128 : Sample(x, y, c);
     }
     jpeg_write_scanlines(&cinfo, &row, 1);
   }

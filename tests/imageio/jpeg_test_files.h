@@ -20,6 +20,7 @@ struct JpegRecipe {
   int h_samp = 2;  // sampling of the first component; the others are 1 x 1
   int v_samp = 2;
   int quality = 90;
+  bool flat = false;         // every sample 128 instead of the pattern: a tiny file
   bool progressive = false;  // libjpeg's usual scan script
   bool arithmetic = false;
   int restart_blocks = 0;  // restart interval in MCUs, 0 for none

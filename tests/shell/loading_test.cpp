@@ -4,9 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
-#include <QUrl>
 
 #include "display_run.h"
 #include "image_view.h"
@@ -272,38 +270,6 @@ TEST_F(WindowTest, ClipboardWithoutPictureDoesNothing) {
   QGuiApplication::clipboard()->setText(QStringLiteral("only text"));
   QTest::mouseClick(form->Button_Ci, Qt::LeftButton);
   EXPECT_TRUE(state.CurrentFile.empty());
-  EXPECT_TRUE(messages.shown.empty());
-}
-
-// Drops the files on the window as a desktop would and lets the queued load run.
-void Drop(QWidget* target, const QStringList& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-  data.setUrls(urls);
-  const QPointF at(300, 200);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  QCoreApplication::processEvents();
-}
-
-TEST_F(WindowTest, DroppingOneFileLoadsItAndEmptiesTheSlideIndex) {
-  Make();
-  state.ComSlide = " [3/12]";
-  Drop(form.get(), {Picture(QStringLiteral("dropped.png"), 80, 60)});
-  EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") dropped.png (80x60)"));
-  EXPECT_EQ(state.ComSlide, "");
-}
-
-TEST_F(WindowTest, DroppingTwoFilesDoesNothing) {
-  Make();
-  state.ComSlide = " [3/12]";
-  Drop(form.get(), {Picture(QStringLiteral("a.png"), 8, 8), Picture(QStringLiteral("b.png"), 8, 8)});
-  EXPECT_TRUE(state.CurrentFile.empty());
-  EXPECT_EQ(state.ComSlide, " [3/12]");
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -28,6 +28,16 @@ inline constexpr long long kPixelsAlwaysDecoded = 4LL * 1024 * 1024;
 // keep a decoder busy for minutes.
 inline constexpr int kMaxJpegScans = 100;
 
+// Each scan walks every block of the components it codes, so the scans'
+// work is counted in blocks walked.  Any picture may walk as many as one of
+// kPixelsAlwaysDecoded pixels with three full-size components does in
+// kMaxJpegScans scans (well under a second); a larger picture may walk its
+// own blocks kMaxJpegScanPasses times over.  libjpeg's usual scans walk
+// them four to six times; a 16384 x 16384 grey file of 100 tiny scans would
+// walk them 100 times, for over ten seconds.
+inline constexpr int kMaxJpegScanPasses = 8;
+inline constexpr long long kJpegBlocksAlwaysWalked = kPixelsAlwaysDecoded / 64 * 3 * kMaxJpegScans;
+
 // libjpeg warns wherever it meets damaged coded data (a bad code, bytes
 // where a marker belongs), so garbage after a valid header warns block after
 // block.  Past this many warnings the file is refused.  Reaching the end of

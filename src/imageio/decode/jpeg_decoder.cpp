@@ -1,6 +1,6 @@
 // JPEG through libjpeg-turbo, read from memory, with the bounds handed to
 // the library itself: a progress monitor stops a file past kMaxJpegScans
-// scans, the warnings of damaged data are counted and capped, the memory
+// scans or once its scans have walked too many blocks, the warnings of damaged data are counted and capped, the memory
 // manager has a ceiling, and the declared size is checked before anything
 // picture-sized exists.
 //
@@ -63,8 +63,10 @@ struct JpegSession {
   FileData file;
   JpegSegments segments;
   bool created = false;
-  int warnings = 0;          // damaged-data warnings so far
-  bool ended_early = false;  // the data ran out; the rest decodes grey
+  int scan_seen = 0;  // the scan the progress monitor last counted
+  long long blocks_walked = 0;
+  long long blocks_allowed = 0;
+  int warnings = 0;  // damaged-data warnings so far
   char first_warning[JMSG_LENGTH_MAX] = {};
   char failure[JMSG_LENGTH_MAX + 160] = {};
 };
@@ -84,10 +86,7 @@ void OnMessage(j_common_ptr cinfo, int level) {
   JpegSession& session = SessionOf(cinfo);
   ++cinfo->err->num_warnings;
   if (session.first_warning[0] == '\0') cinfo->err->format_message(cinfo, session.first_warning);
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    session.ended_early = true;
-    return;
-  }
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) return;  // the rest decodes grey
   if (++session.warnings > kMaxJpegWarnings) {
     std::snprintf(session.failure, sizeof session.failure, "the coded data is damaged in more than %d places",
                   kMaxJpegWarnings);
@@ -99,17 +98,39 @@ void OnOutput(j_common_ptr) {}  // every message goes through OnMessage or OnErr
 
 // Called by libjpeg for every row of blocks it reads while it collects the
 // scans of a multi-scan file (in jpeg_start_decompress) and for every call
-// that reads rows, so a file is stopped as soon as it opens one scan too
-// many, long before it has walked its coefficients that many times.
+// that reads rows.  At the first call of each scan the scan is counted and
+// its blocks added to the walk, so a file is stopped as soon as it opens one
+// scan too many, long before it has walked its coefficients that often.
 void OnProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
-  const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
-  if (scan <= kMaxJpegScans) return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   JpegSession& session = SessionOf(cinfo);
-  std::snprintf(session.failure, sizeof session.failure,
-                "the file has more than %d scans (each scan of a progressive picture walks all of it again)",
-                kMaxJpegScans);
-  Stop(session);
+  if (d->input_scan_number == session.scan_seen) return;
+  session.scan_seen = d->input_scan_number;
+  if (d->input_scan_number > kMaxJpegScans) {
+    std::snprintf(session.failure, sizeof session.failure,
+                  "the file has more than %d scans (each scan of a progressive picture walks all of it again)",
+                  kMaxJpegScans);
+    Stop(session);
+  }
+  // A scan of one component covers exactly its blocks; an interleaved scan
+  // covers its MCUs, edge padding included.
+  session.blocks_walked += static_cast<long long>(d->MCUs_per_row) * d->MCU_rows_in_scan * d->blocks_in_MCU;
+  if (session.blocks_walked > session.blocks_allowed) {
+    std::snprintf(session.failure, sizeof session.failure,
+                  "the scans of the file walk its %ux%u picture more than %d times over", d->image_width,
+                  d->image_height, kMaxJpegScanPasses);
+    Stop(session);
+  }
+}
+
+// How many blocks the scans may walk in all: see kMaxJpegScanPasses.
+long long BlocksAllowed(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    blocks += static_cast<long long>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+  }
+  return std::max(kJpegBlocksAlwaysWalked, blocks * kMaxJpegScanPasses);
 }
 
 bool InsideFile(FileData file, const std::uint8_t* data, std::size_t size) {
@@ -279,6 +300,7 @@ QImage DecodeJpeg(FileData file) {
   CheckSizeExplained(cinfo, file);
   const OutputPlan plan = PlanOutput(cinfo);
   cinfo.out_color_space = plan.library;
+  session.blocks_allowed = BlocksAllowed(cinfo);
 
   const int width = static_cast<int>(cinfo.image_width);
   const int height = static_cast<int>(cinfo.image_height);

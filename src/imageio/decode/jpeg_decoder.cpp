@@ -1,8 +1,8 @@
 // JPEG through libjpeg-turbo, read from memory, with the bounds handed to
 // the library itself: a progress monitor stops a file past kMaxJpegScans
-// scans or once its scans have walked too many blocks, the warnings of damaged data are counted and capped, the memory
-// manager has a ceiling, and the declared size is checked before anything
-// picture-sized exists.
+// scans or once its scans have walked too many blocks, the warnings of
+// damaged data are counted and capped, the memory manager has a ceiling,
+// and the declared size is checked before anything picture-sized exists.
 //
 // libjpeg reports errors by calling back, and the callbacks leave it by
 // longjmp.  Each stretch of library calls therefore sits in its own small
@@ -17,7 +17,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +40,7 @@ constexpr int kRowsPerCall = 16;
 // Everything the library's callbacks reach.  It outlives every setjmp frame
 // and is the only place the library writes through to us.
 struct JpegSession {
-  explicit JpegSession(FileData bytes) : file(bytes) {
-    cinfo.err = jpeg_std_error(&errors);
-    cinfo.client_data = this;
-  }
+  explicit JpegSession(FileData bytes);
   ~JpegSession() { Release(); }
   JpegSession(const JpegSession&) = delete;
   JpegSession& operator=(const JpegSession&) = delete;
@@ -95,6 +91,14 @@ void OnMessage(j_common_ptr cinfo, int level) {
 }
 
 void OnOutput(j_common_ptr) {}  // every message goes through OnMessage or OnError
+
+JpegSession::JpegSession(FileData bytes) : file(bytes) {
+  cinfo.err = jpeg_std_error(&errors);
+  errors.error_exit = OnError;
+  errors.emit_message = OnMessage;
+  errors.output_message = OnOutput;
+  cinfo.client_data = this;
+}
 
 // Called by libjpeg for every row of blocks it reads while it collects the
 // scans of a multi-scan file (in jpeg_start_decompress) and for every call
@@ -290,9 +294,6 @@ void CheckSizeExplained(const jpeg_decompress_struct& cinfo, FileData file) {
 
 QImage DecodeJpeg(FileData file) {
   JpegSession session(file);
-  session.errors.error_exit = OnError;
-  session.errors.emit_message = OnMessage;
-  session.errors.output_message = OnOutput;
   if (!ReadHeader(session)) Fail(session);
 
   jpeg_decompress_struct& cinfo = session.cinfo;

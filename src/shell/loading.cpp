@@ -1,7 +1,9 @@
 // Bringing a picture in: the loader and its entry points (open dialog,
-// clipboard; the drop and the command line are in main_window.cpp).
+// clipboard; the drop is in drop_handlers.cpp, the command line in
+// main_window.cpp).
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -52,7 +54,8 @@ void TSDIAppForm::FileOpen1Execute() {
   if (!chosen) return;
   OpenDialogFileName = *chosen;
   state_.ComSlide.clear();
-  state_.CurrentFile = chosen->toStdString();
+  // The name as the system spells it, which need not be UTF-8.
+  state_.CurrentFile = QFile::encodeName(*chosen).toStdString();
   ImgGet(false, state_.CurrentFile);
 }
 

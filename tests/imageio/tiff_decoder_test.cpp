@@ -353,6 +353,14 @@ const LayoutCase kLayoutCases[] = {
      {.photometric = PHOTOMETRIC_MINISBLACK, .bits = 1, .samples = 1, .compression = COMPRESSION_PACKBITS},
      0,
      Toolkit::kAgrees},
+    {"grey8_min_is_white_tiles_lzw",
+     {.photometric = PHOTOMETRIC_MINISWHITE, .samples = 1, .compression = COMPRESSION_LZW, .tile = 16},
+     0,
+     Toolkit::kAgrees},
+    {"bilevel_min_is_black_bottom_left",
+     {.photometric = PHOTOMETRIC_MINISBLACK, .bits = 1, .samples = 1, .orientation = ORIENTATION_BOTLEFT},
+     0,
+     Toolkit::kAgrees},
     {"palette8_lzw",
      {.photometric = PHOTOMETRIC_PALETTE, .samples = 1, .compression = COMPRESSION_LZW},
      0,
@@ -518,7 +526,8 @@ TEST(TiffDecoderTest, TiffcpTilesReadLikeTheirStrips) {
 // ---- Hostile and broken files ---------------------------------------------------
 
 // A little-endian TIFF of one grey picture built byte by byte, so that its
-// directory can say what no writer would.
+// directory can say what no writer would.  Every strip or tile starts at
+// the same data and claims declared_bytes.
 struct RawTiff {
   std::uint32_t width = 16;
   std::uint32_t height = 16;
@@ -528,35 +537,47 @@ struct RawTiff {
   std::uint32_t tile = 0;            // tile side; 0 for strips
   std::uint32_t declared_bytes = 256;
   std::uint32_t data_bytes = 256;  // bytes of 0x55 after the directory
+  bool list_every_piece = true;    // else the directory lists one piece only
 };
 
 QByteArray Build(const RawTiff& r) {
   struct Entry {
     std::uint16_t tag, type;
-    std::uint32_t value;
+    std::uint32_t count, value;
   };
   constexpr std::uint16_t kShort = 3;
   constexpr std::uint16_t kLong = 4;
-  std::vector<Entry> entries = {{TIFFTAG_IMAGEWIDTH, kLong, r.width},
-                                {TIFFTAG_IMAGELENGTH, kLong, r.height},
-                                {TIFFTAG_BITSPERSAMPLE, kShort, r.bits},
-                                {TIFFTAG_COMPRESSION, kShort, r.compression},
-                                {TIFFTAG_PHOTOMETRIC, kShort, PHOTOMETRIC_MINISBLACK}};
+  const std::uint32_t rows_per_strip = r.rows_per_strip ? r.rows_per_strip : r.height;
+  const std::uint32_t across = r.tile ? (r.width + r.tile - 1) / r.tile : 1;
+  const std::uint32_t down =
+      r.tile ? (r.height + r.tile - 1) / r.tile : (r.height + rows_per_strip - 1) / rows_per_strip;
+  const std::uint32_t listed = r.list_every_piece ? std::max(1u, across * down) : 1;
+  std::vector<Entry> entries = {{TIFFTAG_IMAGEWIDTH, kLong, 1, r.width},
+                                {TIFFTAG_IMAGELENGTH, kLong, 1, r.height},
+                                {TIFFTAG_BITSPERSAMPLE, kShort, 1, r.bits},
+                                {TIFFTAG_COMPRESSION, kShort, 1, r.compression},
+                                {TIFFTAG_PHOTOMETRIC, kShort, 1, PHOTOMETRIC_MINISBLACK}};
+  const std::uint16_t offsets_tag = r.tile ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+  const std::uint16_t counts_tag = r.tile ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
   if (r.tile) {
-    entries.push_back({TIFFTAG_SAMPLESPERPIXEL, kShort, 1});
-    entries.push_back({TIFFTAG_TILEWIDTH, kLong, r.tile});
-    entries.push_back({TIFFTAG_TILELENGTH, kLong, r.tile});
-    entries.push_back({TIFFTAG_TILEOFFSETS, kLong, 0});
-    entries.push_back({TIFFTAG_TILEBYTECOUNTS, kLong, r.declared_bytes});
+    entries.push_back({TIFFTAG_SAMPLESPERPIXEL, kShort, 1, 1});
+    entries.push_back({TIFFTAG_TILEWIDTH, kLong, 1, r.tile});
+    entries.push_back({TIFFTAG_TILELENGTH, kLong, 1, r.tile});
+    entries.push_back({offsets_tag, kLong, listed, 0});
+    entries.push_back({counts_tag, kLong, listed, 0});
   } else {
-    entries.push_back({TIFFTAG_STRIPOFFSETS, kLong, 0});
-    entries.push_back({TIFFTAG_SAMPLESPERPIXEL, kShort, 1});
-    entries.push_back({TIFFTAG_ROWSPERSTRIP, kLong, r.rows_per_strip ? r.rows_per_strip : r.height});
-    entries.push_back({TIFFTAG_STRIPBYTECOUNTS, kLong, r.declared_bytes});
+    entries.push_back({offsets_tag, kLong, listed, 0});
+    entries.push_back({TIFFTAG_SAMPLESPERPIXEL, kShort, 1, 1});
+    entries.push_back({TIFFTAG_ROWSPERSTRIP, kLong, 1, rows_per_strip});
+    entries.push_back({counts_tag, kLong, listed, 0});
   }
-  const auto data_at = static_cast<std::uint32_t>(8 + 2 + 12 * entries.size() + 4);
+  // One value sits in its entry; more go in arrays after the directory.
+  const auto arrays_at = static_cast<std::uint32_t>(8 + 2 + 12 * entries.size() + 4);
+  const std::uint32_t array_bytes = listed > 1 ? 4 * listed : 0;
+  const std::uint32_t data_at = arrays_at + 2 * array_bytes;
   for (Entry& e : entries) {
-    if (e.tag == TIFFTAG_STRIPOFFSETS || e.tag == TIFFTAG_TILEOFFSETS) e.value = data_at;
+    if (e.tag == offsets_tag) e.value = listed > 1 ? arrays_at : data_at;
+    if (e.tag == counts_tag) e.value = listed > 1 ? arrays_at + array_bytes : r.declared_bytes;
   }
   QByteArray out("II*\0\x08\0\0\0", 8);
   const auto put = [&out](std::uint32_t v, int bytes) {
@@ -566,12 +587,15 @@ QByteArray Build(const RawTiff& r) {
   for (const Entry& e : entries) {
     put(e.tag, 2);
     put(e.type, 2);
-    put(1, 4);
+    put(e.count, 4);
     put(e.value, e.type == kShort ? 2 : 4);
     if (e.type == kShort) put(0, 2);
   }
   put(0, 4);  // no next directory
-  out.append(QByteArray(static_cast<qsizetype>(data_at) - out.size(), '\0'));
+  if (listed > 1) {
+    for (std::uint32_t i = 0; i < listed; ++i) put(data_at, 4);
+    for (std::uint32_t i = 0; i < listed; ++i) put(r.declared_bytes, 4);
+  }
   out.append(QByteArray(static_cast<qsizetype>(r.data_bytes), '\x55'));
   return out;
 }
@@ -625,8 +649,35 @@ const RefusalCase kRefusalCases[] = {
                      .data_bytes = 200});
      },
      "far too short"},
+    {"strip_bytes_add_up_beyond_the_file",
+     [] {
+       return Build({.width = 64,
+                     .height = 64,
+                     .compression = COMPRESSION_LZW,
+                     .rows_per_strip = 16,
+                     .declared_bytes = 300,
+                     .data_bytes = 400});
+     },
+     "claim"},
+    {"tile_bytes_add_up_beyond_the_file",
+     [] {
+       return Build({.width = 64,
+                     .height = 64,
+                     .compression = COMPRESSION_LZW,
+                     .tile = 32,
+                     .declared_bytes = 300,
+                     .data_bytes = 400});
+     },
+     "claim"},
     {"more_strips_than_the_file_can_list",
-     [] { return Build({.width = 1, .height = 1000000, .rows_per_strip = 1, .declared_bytes = 1, .data_bytes = 16}); },
+     [] {
+       return Build({.width = 1,
+                     .height = 1000000,
+                     .rows_per_strip = 1,
+                     .declared_bytes = 1,
+                     .data_bytes = 16,
+                     .list_every_piece = false});
+     },
      "strips"},
     {"tile_far_larger_than_the_picture", [] { return Build({.tile = 8192}); }, "tile"},
     {"samples_of_32_bits", [] { return Build({.bits = 32, .declared_bytes = 1024, .data_bytes = 1024}); },

@@ -85,8 +85,10 @@ struct Pieces {
 // libtiff has already bounded the count: past a million pieces, each one
 // it lists is listed in the file.
 Pieces ReadPieces(TIFF* tif, std::uint64_t file_size) {
-  Pieces pieces{TIFFIsTiled(tif) ? "tiles" : "strips"};
-  pieces.count = TIFFNumberOfStrips(tif);
+  const bool tiled = TIFFIsTiled(tif);
+  Pieces pieces{tiled ? "tiles" : "strips"};
+  // TIFFNumberOfStrips counts strips even in a tiled file (one, there).
+  pieces.count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   for (std::uint32_t i = 0; i < pieces.count; ++i) {
     const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
     const std::uint64_t bytes = TIFFGetStrileByteCount(tif, i);

@@ -2,7 +2,8 @@
 // its size and data checked before anything picture-sized is allocated, the
 // pixels through libtiff's RGBA reader, which knows every common layout
 // (palette, grey, RGB with or without alpha, CMYK, YCbCr, 1 to 16 bits,
-// strips or tiles, planes together or apart).
+// strips or tiles, planes together or apart).  Plain grey and bilevel
+// strips, the bulk of scanned documents, are read row by row instead.
 #include <QByteArray>
 #include <QColorSpace>
 
@@ -14,6 +15,7 @@
 
 #include "decoders.h"
 #include "tiff_bounds.h"
+#include "tiff_grey_rows.h"
 #include "tiff_orientation.h"
 #include "tiff_reader.h"
 
@@ -39,9 +41,11 @@ class RgbaReader {
 // Returns true when every pixel is opaque.
 bool AbgrToArgb(QImage& image, bool premultiplied) {
   std::uint32_t alpha_and = 0xffu;
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width();
+  const int height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const std::uint32_t p = row[x];
       std::uint32_t r = TIFFGetR(p);
       std::uint32_t g = TIFFGetG(p);
@@ -103,6 +107,7 @@ QImage DecodeTiff(FileData file) {
   }
   CheckDeclaredSize(width, height);
   CheckTiffData(tif, file.size());
+  if (ReadsAsGreyRows(tif)) return ReadGreyRows(reader);
 
   char why[1024] = "";
   if (!TIFFRGBAImageOK(tif, why)) throw DecodeError(std::string("this kind of TIFF is not supported (") + why + ")");

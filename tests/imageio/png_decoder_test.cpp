@@ -399,6 +399,8 @@ struct PixelKind {
   int bit_depth;
 };
 
+void PrintTo(const PixelKind& row, std::ostream* os) { *os << row.label; }
+
 class PngColourTest : public ::testing::TestWithParam<std::tuple<ColourCase, PixelKind>> {};
 
 QByteArray LinearProfile() {

@@ -369,9 +369,9 @@ const VariantCase kVariantCases[] = {
     {"toolkit_written_rgb", [] { return testing::Encode(testing::PatternImage(17, 9), "png"); }, QImage::Format_BGR888},
     {"ancillary_chunk_with_bad_crc_is_skipped",
      [] {
-       QByteArray time = Chunk("tIME", QByteArray("\x07\xe8\x01\x02\x03\x04\x05", 7));
-       time[time.size() - 1] = static_cast<char>(time[time.size() - 1] ^ 0x55);
-       return Plain(kRgb, 8, false, time);
+       QByteArray gamma = Be32Chunk("gAMA", {100000});
+       gamma[gamma.size() - 1] = static_cast<char>(gamma[gamma.size() - 1] ^ 0x55);
+       return Plain(kRgb, 8, false, gamma);
      },
      QImage::Format_BGR888},
 };

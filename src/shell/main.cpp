@@ -2,6 +2,9 @@
 // command line.
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
 #include "about_box.h"
 #include "main_window.h"
 #include "viewer_state.h"
@@ -10,8 +13,10 @@ int main(int argc, char* argv[]) {
   // The state outlives both windows.
   static morlinde::ViewerState state;
   QApplication app(argc, argv);
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();  // the program itself; Qt has taken its own options already
+  // Read from argv after the application object has taken its own options
+  // (-platform and the like) out of it.  Not QApplication::arguments(): a
+  // file name is bytes, and its text form loses those that are not UTF-8.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
 
   morlinde::shell::TSDIAppForm form(state, arguments);
   morlinde::shell::TAboutBox about;

@@ -51,7 +51,7 @@ QString TwoLines(const char* first, const char* second) {
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidget* parent)
+TSDIAppForm::TSDIAppForm(ViewerState& state, const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::FilesystemLister>()) {
   // 1. The form description.
   BuildControls();
@@ -95,7 +95,7 @@ TSDIAppForm::TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidg
   // like any other and start-up goes on.
   if (arguments.size() == 1) {
     state_.ComSlide.clear();
-    state_.CurrentFile = arguments.front().toStdString();
+    state_.CurrentFile = arguments.front();
     Handle([this] { ImgGet(false, state_.CurrentFile); });
   }
 }

@@ -44,8 +44,9 @@ class TSDIAppForm : public QWidget {
 
  public:
   // `arguments` are the command-line arguments left after the toolkit took
-  // its own, without the program name; exactly one is loaded.
-  TSDIAppForm(ViewerState& state, const QStringList& arguments, QWidget* parent = nullptr);
+  // its own, without the program name, as the bytes the system passed (a
+  // file name need not be UTF-8); exactly one is loaded.
+  TSDIAppForm(ViewerState& state, const std::vector<std::string>& arguments, QWidget* parent = nullptr);
   ~TSDIAppForm() override;
 
   void SetAboutBox(TAboutBox* box) { AboutBox = box; }

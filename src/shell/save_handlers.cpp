@@ -1,6 +1,7 @@
 // Writing what is shown: the displayed picture or the whole picture to a
 // file, and the displayed picture to the clipboard.
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -70,7 +71,8 @@ void TSDIAppForm::ImgOut(bool toClipboard, const QString& path) {
     return;
   }
   if (!SavableName(path)) return;
-  imageio::WritePicture(Image1->Picture(), path);
+  // The dialog's name is text; the file system gets its UTF-8 bytes.
+  imageio::WritePicture(Image1->Picture(), QFile::encodeName(path).toStdString());
 }
 
 void TSDIAppForm::FileSave1Execute() {

@@ -151,8 +151,7 @@ TEST_F(SaveTest, AFailedOverwriteKeepsTheOldFileWhole) {
     messages.answers = {true};
     SaveShown(path);
   }
-  ASSERT_EQ(messages.Texts(Kind::Error).size(), 1u);
-  EXPECT_TRUE(messages.Texts(Kind::Error)[0].contains(path)) << messages.Texts(Kind::Error)[0].toStdString();
+  EXPECT_EQ(messages.Texts(Kind::Error), std::vector<QString>{"Cannot save \"" + path + "\": File too large"});
   EXPECT_EQ(Bytes(path), original);
   EXPECT_EQ(Entries(), before);  // no partial file left behind
 }
@@ -213,8 +212,10 @@ TEST_F(SaveTest, AFailedWholePictureSaveBringsTheViewBackThenReports) {
   view.CopyFrom(form->Image1->Picture());
   const QSize area = form->Image1->size();
 
-  SaveWhole(dir.filePath(QStringLiteral("missing/whole.png")));  // no such folder
-  ASSERT_EQ(messages.Texts(Kind::Error).size(), 1u);
+  const QString path = dir.filePath(QStringLiteral("missing/whole.png"));
+  SaveWhole(path);
+  EXPECT_EQ(messages.Texts(Kind::Error),
+            std::vector<QString>{"Cannot save \"" + path + "\": No such file or directory"});
   EXPECT_EQ(state.dX, 5);
   EXPECT_EQ(form->Image1->size(), area);
   EXPECT_EQ(form->Edit_W->text(), QString::number(area.width()));

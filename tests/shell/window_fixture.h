@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,11 +20,18 @@ namespace morlinde::testing {
 // and dialogs, and a folder for pictures made by the test.
 class WindowTest : public ::testing::Test {
  protected:
-  void Make(const QStringList& arguments = {}) {
+  // The command-line arguments as the system passes them: bytes.
+  void Make(const std::vector<std::string>& arguments) {
     form = std::make_unique<shell::TSDIAppForm>(state, arguments);
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  // Names made by the test as text go as their UTF-8 bytes.
+  void Make(const QStringList& arguments = {}) {
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments) bytes.push_back(QFile::encodeName(argument).toStdString());
+    Make(bytes);
   }
 
   // Writes a w x h picture with a colour ramp and returns its path.

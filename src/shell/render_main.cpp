@@ -2,7 +2,6 @@
 // the given modes and geometry, and writes the result to a picture file.
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 
 #include <iostream>
@@ -54,7 +53,7 @@ int Render(const shell::RenderOptions& options) {
   // whole-picture render.
   A.Clear();
   s.bmp0.Clear();
-  imageio::WritePicture(B, QFile::decodeName(options.output.c_str()));
+  imageio::WritePicture(B, options.output);
   return 0;
 }
 

@@ -95,7 +95,7 @@ const CliCase kCliCases[] = {
     {"input_kind_refused", {"DIR/in.jpeg", "DIR/o.png"}, 1, "not a .bmp, .jpg, .tif, .gif or .png file"},
     {"output_kind_refused", {"IN", "DIR/o.jpeg"}, 1, "does not end in .bmp, .jpg, .tif, .gif or .png"},
     {"output_without_extension", {"IN", "DIR/o"}, 1, "does not end in"},
-    {"output_folder_missing", {"IN", "DIR/none/o.png"}, 1, "Cannot save"},
+    {"output_folder_missing", {"IN", "DIR/none/o.png"}, 1, "o.png\": No such file or directory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, RenderCliTest, ::testing::ValuesIn(kCliCases),

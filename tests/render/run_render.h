@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace morlinde::shell::testing {
 
 struct RenderRun {
@@ -14,5 +17,9 @@ struct RenderRun {
 
 // Runs the morlinde-render program that was built with these tests.
 RenderRun RunRender(const QStringList& args);
+
+// The same with the arguments as bytes: a file name need not be UTF-8, and a
+// QString cannot carry such a name to the program.
+RenderRun RunRenderBytes(const std::vector<std::string>& args);
 
 }  // namespace morlinde::shell::testing

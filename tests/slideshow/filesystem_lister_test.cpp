@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,3 +96,51 @@ TEST_F(FilesystemListerTest, BareNameStepsInTheCurrentFolder) {
   EXPECT_EQ(s.CurrentFile, "IMG1.png");
   EXPECT_EQ(s.ComSlide, " [4/7]");
 }
+
+// Linux names are bytes; 0xE9 alone is "é" in Latin-1 and no UTF-8 at all,
+// so any text conversion on the way gives a name that is not in the folder.
+namespace {
+
+struct ByteNameCase {
+  const char* label;
+  const char* folder;  // below the temporary folder, ending in '/'; "" for itself
+  const char* target;  // the picture stepped to from a.jpg
+};
+
+void PrintTo(const ByteNameCase& row, std::ostream* os) { *os << row.label; }
+
+}  // namespace
+
+class ByteNameStepTest : public ::testing::TestWithParam<ByteNameCase> {
+ protected:
+  TempFolder root_;
+  slideshow::FilesystemLister lister_;
+};
+
+TEST_P(ByteNameStepTest, StepsToExactlyTheNamesBytes) {
+  const ByteNameCase& c = GetParam();
+  const std::string folder = root_.Slash() + c.folder;
+  fs::create_directories(folder);
+  for (const std::string& name : {std::string("a.jpg"), std::string(c.target), std::string("z.gif")}) {
+    std::ofstream(folder + name) << "x";
+  }
+  EXPECT_EQ(lister_.List(folder), (std::vector<std::string>{"a.jpg", c.target, "z.gif"}));
+
+  ViewerState s;
+  s.CurrentFile = folder + "a.jpg";
+  ASSERT_TRUE(slideshow::StepFolder(s, lister_, slideshow::Direction::Next));
+  EXPECT_EQ(s.CurrentFile, folder + c.target);
+  EXPECT_EQ(s.ComSlide, " [2/3]");
+  // And on from it: the name is found again in the next listing.
+  ASSERT_TRUE(slideshow::StepFolder(s, lister_, slideshow::Direction::Next));
+  EXPECT_EQ(s.CurrentFile, folder + "z.gif");
+}
+
+const ByteNameCase kByteNameCases[] = {
+    {"latin1_name", "", "caf\xE9.png"},
+    {"latin1_folder", "\xE9t\xE9/", "m.png"},
+    {"latin1_both", "\xE9t\xE9/", "m\xE9l\xE8ze.bmp"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, ByteNameStepTest, ::testing::ValuesIn(kByteNameCases),
+                         [](const auto& info) { return std::string(info.param.label); });

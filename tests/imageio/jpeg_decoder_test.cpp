@@ -160,6 +160,15 @@ TEST(JpegDecoderTest, ProfilePiecesAreJoinedInNumberOrder) {
   EXPECT_EQ(DecodeJpeg(Bytes(file)).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
 }
 
+TEST(JpegDecoderTest, ExifCountsAfterAnotherApp1Segment) {
+  // Some editors write their XMP block first.  The toolkit's reader then
+  // finds no orientation; the first EXIF segment counts wherever it lies.
+  const QByteArray exif_only = Oriented(6, true);
+  const QByteArray xmp_first =
+      testing::WithSegment(exif_only, 0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41));
+  EXPECT_EQ(PixelDifference(DecodeJpeg(Bytes(xmp_first)), DecodeWithToolkit(Bytes(exif_only), "jpeg")), "");
+}
+
 // ---- A file whose data ends early ------------------------------------------
 
 TEST(JpegDecoderTest, FileCutShortLoadsWithTheRestGrey) {

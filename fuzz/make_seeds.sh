@@ -42,3 +42,4 @@ palette = bytes([0, 0, 255, 0, 255, 0, 0, 0])
 open(c + '/bmp/rle8.bmp', 'wb').write(bmp(4, 2, 8, 1, palette, bytes([4, 1, 0, 0, 2, 0, 2, 1, 0, 1])))
 open(c + '/bmp/indexed4.bmp', 'wb').write(bmp(5, -2, 4, 0, palette, bytes([1, 1, 0, 0, 0x10, 0x10, 0x10, 0])))
 PY
+python3 fuzz/make_gif_seeds.py $c/gif

@@ -27,21 +27,25 @@ void CheckHeader(FileData file) {
   long long height = 0;
   std::uint32_t bits = 0;
   std::uint32_t compression = kRgb;
+  // The toolkit takes a header of any length on trust and seeks and reads by
+  // it, so a few bytes naming a header of hundreds of megabytes cost seconds.
+  const bool known_size = info_size == 12 || info_size == 16 || info_size == 40 || info_size == 52 ||
+                          info_size == 56 || info_size == 64 || info_size == 108 || info_size == 124;
+  if (!known_size) throw DecodeError("the header has an unknown length (" + std::to_string(info_size) + " bytes)");
+  if (file.size() < kFileHeader + info_size) throw DecodeError("the header is cut short");
+  if (pixels_at > file.size()) throw DecodeError("the pixel data starts past the end of the file");
   if (info_size == 12) {
     width = Le16(file, 18);
     height = Le16(file, 20);
     bits = Le16(file, 24);
-  } else if (info_size >= 40 && file.size() >= kFileHeader + 40) {
+  } else {
     width = static_cast<std::int32_t>(Le32(file, 18));
     height = static_cast<std::int32_t>(Le32(file, 22));
     bits = Le16(file, 28);
-    compression = Le32(file, 30);
-  } else {
-    return;
+    if (info_size >= 40) compression = Le32(file, 30);
   }
   if (height < 0) height = -height;  // rows stored top-down
   CheckDeclaredSize(width, height);
-  if (pixels_at > file.size()) throw DecodeError("the pixel data starts past the end of the file");
   const long long available = static_cast<long long>(file.size() - pixels_at);
   const long long pixels = width * height;
   bool explained = true;

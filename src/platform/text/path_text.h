@@ -5,8 +5,10 @@
 
 namespace morlinde::platform {
 
-// Path texts are UTF-8 and only '/' separates folders: a ':' is an ordinary
-// character of a Linux file name, so "/pics/a:b.jpg" lives in "/pics/".
+// Path texts are bytes as the file system spells them (mostly UTF-8, but a
+// Linux name may hold any byte but '/' and NUL), and only '/' separates
+// folders: a ':' is an ordinary character of a Linux file name, so
+// "/pics/a:b.jpg" lives in "/pics/".
 
 // The text after the last folder separator; the whole text when there is
 // none.

@@ -43,3 +43,14 @@ open(c + '/bmp/rle8.bmp', 'wb').write(bmp(4, 2, 8, 1, palette, bytes([4, 1, 0, 0
 open(c + '/bmp/indexed4.bmp', 'wb').write(bmp(5, -2, 4, 0, palette, bytes([1, 1, 0, 0, 0x10, 0x10, 0x10, 0])))
 PY
 python3 fuzz/make_gif_seeds.py $c/gif
+python3 - "$c" <<'PY'
+import struct, sys
+c = sys.argv[1]
+base = open(c + '/jpeg/base.jpg', 'rb').read()
+def segment(marker, body): return bytes([0xff, marker]) + struct.pack('>H', len(body) + 2) + body
+# EXIF orientation 6 in a big-endian TIFF block, and a two-piece colour profile.
+exif = b'Exif\0\0' + b'MM\0\x2a\0\0\0\x08' + b'\0\x01' + b'\x01\x12\0\x03\0\0\0\x01\0\x06\0\0' + b'\0\0\0\0'
+profile = bytes(range(256)) * 2
+icc = [segment(0xe2, b'ICC_PROFILE\0' + bytes([i + 1, 2]) + profile[i * 256:(i + 1) * 256]) for i in range(2)]
+open(c + '/jpeg/exif_icc.jpg', 'wb').write(base[:2] + segment(0xe1, exif) + b''.join(icc) + base[2:])
+PY

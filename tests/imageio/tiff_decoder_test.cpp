@@ -49,6 +49,7 @@ struct TiffLayout {
   bool smooth = false;  // a gentle ramp instead of the busy pattern, for JPEG
   bool big_endian = false;
   int shift = 0;
+  bool damaged_alpha = false;  // associated alpha whose colours were never multiplied by it
 };
 
 int MaxSample(const TiffLayout& t) { return (1 << t.bits) - 1; }
@@ -63,7 +64,9 @@ int Level(const TiffLayout& t, int x, int y, int c) {
 int SampleAt(const TiffLayout& t, int x, int y, int c) {
   int level = Level(t, x, y, c);
   // Associated alpha stores colours already multiplied by the alpha.
-  if (t.alpha == EXTRASAMPLE_ASSOCALPHA && c < t.samples - 1) level = level * Level(t, x, y, t.samples - 1) / 255;
+  if (t.alpha == EXTRASAMPLE_ASSOCALPHA && !t.damaged_alpha && c < t.samples - 1) {
+    level = level * Level(t, x, y, t.samples - 1) / 255;
+  }
   if (t.bits == 16) return level * 257;
   if (t.bits == 8) return level;
   if (t.bits == 4) return (x + 3 * y + c + t.shift) % 16;
@@ -78,7 +81,10 @@ QRgb PaletteColour(int i) { return qRgb((i * 16 + 5) % 256, 255 - (i * 16) % 256
 QRgb ExpectedColour(const TiffLayout& t, int x, int y);
 QRgb ExpectedPremultiplied(const TiffLayout& t, int x, int y) {
   const QRgb colour = ExpectedColour(t, x, y);
-  return t.alpha == EXTRASAMPLE_ASSOCALPHA ? colour : qPremultiply(colour);
+  if (t.alpha != EXTRASAMPLE_ASSOCALPHA) return qPremultiply(colour);
+  // A colour above its alpha cannot be premultiplied; it is cut to the alpha.
+  const int a = qAlpha(colour);
+  return qRgba(std::min(qRed(colour), a), std::min(qGreen(colour), a), std::min(qBlue(colour), a), a);
 }
 
 // The colour the samples at stored position (x, y) stand for, with alpha
@@ -374,6 +380,10 @@ const LayoutCase kLayoutCases[] = {
      1,
      Toolkit::kAgrees},
     {"rgba8_associated_none", {.samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA}, 0, Toolkit::kAgrees},
+    {"rgba8_associated_colours_above_alpha",
+     {.samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA, .damaged_alpha = true},
+     0,
+     Toolkit::kAgrees},
     {"rgba16_unassociated_separate_planes",
      {.bits = 16, .samples = 4, .alpha = EXTRASAMPLE_UNASSALPHA, .planar = PLANARCONFIG_SEPARATE},
      1,
@@ -478,7 +488,7 @@ TEST(TiffDecoderTest, TakesTheFirstPageOnly) {
   EXPECT_EQ(image.pixel(5, 3), ExpectedColour(first, 5, 3));
 }
 
-QByteArray GreyRgbTiff(const QByteArray& icc) {
+QByteArray TiffWithProfile(const QByteArray& icc) {
   // Pixel (0, 0) is red 128.
   const TiffLayout t{.width = 4, .height = 4, .shift = 128 - SampleAt(TiffLayout{}, 0, 0, 0)};
   return WriteTiff({t}, icc);
@@ -486,7 +496,7 @@ QByteArray GreyRgbTiff(const QByteArray& icc) {
 
 TEST(TiffDecoderTest, EmbeddedProfileBecomesTheColourSpace) {
   const QColorSpace linear(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear);
-  const QByteArray file = GreyRgbTiff(linear.iccProfile());
+  const QByteArray file = TiffWithProfile(linear.iccProfile());
   const QImage image = DecodeTiff(Bytes(file));
   EXPECT_EQ(image.colorSpace(), linear);
 
@@ -497,16 +507,15 @@ TEST(TiffDecoderTest, EmbeddedProfileBecomesTheColourSpace) {
 }
 
 TEST(TiffDecoderTest, UnreadableProfileIsIgnored) {
-  const QImage image = DecodeTiff(Bytes(GreyRgbTiff(QByteArray(40, '\x5a'))));
+  const QImage image = DecodeTiff(Bytes(TiffWithProfile(QByteArray(40, '\x5a'))));
   EXPECT_FALSE(image.colorSpace().isValid());
   EXPECT_EQ(qRed(image.pixel(0, 0)), 128);
 }
 
-#ifdef MORLINDE_TIFFCP
 // tiffcp's uncompressed tiles, which the toolkit's decoder refused ("Invalid
 // tile byte count"), read as the strips they were made from.
 TEST(TiffDecoderTest, TiffcpTilesReadLikeTheirStrips) {
-  const QString tiffcp = QStringLiteral(MORLINDE_TIFFCP);
+  const QString tiffcp = QStringLiteral(MORLINDE_TIFFCP);  // found at configure time, or ...-NOTFOUND
   if (!QFileInfo(tiffcp).isExecutable()) GTEST_SKIP() << "tiffcp is not installed";
   QTemporaryDir dir;
   const QByteArray strips = WriteTiff({TiffLayout{}});
@@ -521,7 +530,6 @@ TEST(TiffDecoderTest, TiffcpTilesReadLikeTheirStrips) {
   const QImage from_strips = DecodeTiff(Bytes(strips));
   EXPECT_EQ(from_tiles, from_strips);
 }
-#endif
 
 // ---- Hostile and broken files ---------------------------------------------------
 
@@ -645,6 +653,16 @@ const RefusalCase kRefusalCases[] = {
                      .height = 16000,
                      .bits = 1,
                      .compression = COMPRESSION_CCITTFAX4,
+                     .declared_bytes = 200,
+                     .data_bytes = 200});
+     },
+     "far too short"},
+    {"tiny_file_declaring_wide_samples",
+     [] {
+       return Build({.width = 1900,
+                     .height = 1900,
+                     .bits = 64,
+                     .compression = COMPRESSION_ADOBE_DEFLATE,
                      .declared_bytes = 200,
                      .data_bytes = 200});
      },

@@ -81,10 +81,15 @@ int MapProc(thandle_t handle, void** base, toff_t* size) {
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-int Collect(bool error, void* user_data, const char* format, va_list arguments) {
+// Called from inside libtiff, so nothing may leave it as an exception: a
+// message that cannot be kept is dropped.
+int Collect(bool error, void* user_data, const char* format, va_list arguments) noexcept {
   char text[512];
   std::vsnprintf(text, sizeof text, format, arguments);
-  static_cast<TiffMessages*>(user_data)->Add(error, text);
+  try {
+    static_cast<TiffMessages*>(user_data)->Add(error, text);
+  } catch (...) {
+  }
   return 1;  // handled: libtiff's global handlers print nothing
 }
 

@@ -2,7 +2,10 @@
 # Remakes the seed corpus in fuzz/corpus/ (run by hand; the seeds are
 # committed): tiny valid files of the five kinds in their common variants,
 # from the sample picture through the renderer, libjpeg-turbo's and
-# libtiff's tools, and a few hand-built PNG and BMP variants.
+# libtiff's tools, and a few hand-built PNG and BMP variants.  The TIFF
+# layouts tiffcp cannot make (fax, CMYK, 16-bit, grey with alpha, palette,
+# zstd, LZMA, WebP, orientation 6) were written once with libtiff and are
+# kept as they are.
 #   bash fuzz/make_seeds.sh   (after scripts/build.sh; needs libjpeg-turbo-progs)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,0 +1,45 @@
+#include "job_queue.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace morlinde::slideshow {
+
+WorkerQueue::WorkerQueue() : worker_([this] { Run(); }) {}
+
+WorkerQueue::~WorkerQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void WorkerQueue::Submit(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void WorkerQueue::Run() {
+  // On Linux the nice value belongs to the thread, so this lowers only the
+  // worker.  Failing to lower it is no reason not to read ahead.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace morlinde::slideshow

@@ -1,5 +1,7 @@
 #include "band_runner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -36,6 +38,14 @@ class Helper {
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return done_; });
     if (error_) std::rethrow_exception(error_);
+  }
+
+  // Waits at most `limit`; true when the job is done (its error then thrown).
+  bool WaitFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!finished_.wait_for(lock, limit, [this] { return done_; })) return false;
+    if (error_) std::rethrow_exception(error_);
+    return true;
   }
 
  private:
@@ -101,6 +111,55 @@ void RunBands(int threads, int rows, const std::function<void(int, int)>& band) 
   }
   helper.Wait();
   if (mine) std::rethrow_exception(mine);
+}
+
+void RunBands(int threads, int rows, const std::function<void(int, int)>& band, RunProgress* counted) {
+  if (counted == nullptr) {
+    RunBands(threads, rows, band);
+    return;
+  }
+  RunProgress& progress = *counted;
+  if (rows <= 0) return;
+  // About a hundred reports a band: often enough for a bar that moves and a
+  // stop that comes soon, rarely enough that a piece is still long rows of
+  // work.
+  const int piece = std::max(8, rows / 200);
+  const auto walk = [&band, &progress, piece](int r0, int r1, bool reports) {
+    for (int r = r0; r < r1 && !progress.Stopped(); r += piece) {
+      const int end = std::min(r1, r + piece);
+      band(r, end);
+      progress.Add(end - r);
+      if (reports) progress.Report();
+    }
+  };
+  if (threads < 2 || rows < 2) {
+    walk(0, rows, true);
+  } else {
+    std::lock_guard<std::mutex> caller(CallerMutex());
+    const int split = rows / 2;
+    Helper& helper = SharedHelper();
+    helper.Start([&walk, split, rows] { walk(split, rows, false); });
+    std::exception_ptr mine;
+    try {
+      walk(0, split, true);
+    } catch (...) {
+      mine = std::current_exception();
+    }
+    // The helper's band may still be running: its rows are told meanwhile.
+    bool helperDone = false;
+    while (!helperDone) {
+      try {
+        helperDone = helper.WaitFor(std::chrono::milliseconds(20));
+      } catch (...) {
+        if (!mine) mine = std::current_exception();
+        helperDone = true;
+      }
+      if (!helperDone && !mine) progress.Report();
+    }
+    if (mine) std::rethrow_exception(mine);
+  }
+  if (progress.Stopped()) throw RunStopped{};
+  progress.Report();
 }
 
 void RunPair(int threads, const std::function<void()>& first, const std::function<void()>& second) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "run_progress.h"
+
 namespace morlinde::pipeline {
 
 // Splits rows [0, rows) into `threads` contiguous bands and runs
@@ -9,6 +11,16 @@ namespace morlinde::pipeline {
 // and one persistent helper thread the second.  Returns when every band is
 // done.  Bands write disjoint rows; whatever they read is shared read-only.
 void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band);
+
+// With a progress (not null): the same, each band walked in pieces of rows so that the rows done can be
+// counted into `progress` and reported from the calling thread, also while
+// it waits for the helper.  A report that says stop ends both bands after
+// their current piece and throws RunStopped.  Which rows a call computes
+// does not change a row's bytes, so the picture is the one RunBands makes.
+// The report must not start another run of bands on this thread: the helper
+// is taken until this one returns.
+void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band,
+              RunProgress* progress);
 
 // Runs first on the helper thread and second on the calling thread at the
 // same time (or one after the other when threads < 2); returns when both are

@@ -1,5 +1,8 @@
 #include "display_run.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "fast_options.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
@@ -30,6 +33,42 @@ void RenderDisplayFast(const ViewerState& s, Raster24& A, Raster24& B, int threa
   ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads);
   ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
   ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
+}
+
+bool RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B, RunProgress& progress) {
+  const std::int64_t passes = 2 + std::max(0, s.AveNum);
+  progress.Begin(s.xsizeI > 0 && s.ysizeI > 0 ? passes * s.ysizeI : 0);
+  if (UseReferencePipeline()) {
+    // The literal stages run whole; they are told one stage at a time.
+    const int W = s.bmp0.Width();
+    const int H = s.bmp0.Height();
+    A.SetSize(s.xsizeI, s.ysizeI);
+    B.SetSize(s.xsizeI, s.ysizeI);
+    if (!progress.Report()) return false;
+    ImgZoom(s, A, W, H, s.xsizeI, s.ysizeI);
+    progress.Add(s.ysizeI);
+    if (!progress.Report()) return false;
+    ImgAve(s, A, B, W, H, s.xsizeI, s.ysizeI);
+    progress.Add((passes - 2) * s.ysizeI);
+    if (!progress.Report()) return false;
+    ImgEdge(s, A, B, W, H, s.xsizeI, s.ysizeI);
+    progress.Add(s.ysizeI);
+    return progress.Report();
+  }
+  const int threads = FastThreads();
+  const int W = s.bmp0.Width();
+  const int H = s.bmp0.Height();
+  A.SetSize(s.xsizeI, s.ysizeI);
+  B.SetSize(s.xsizeI, s.ysizeI);
+  if (A.Empty()) return progress.Report();
+  try {
+    ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads, &progress);
+    ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads, &progress);
+    ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads, &progress);
+  } catch (const RunStopped&) {
+    return false;
+  }
+  return progress.Report();
 }
 
 void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B) {

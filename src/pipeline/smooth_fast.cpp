@@ -8,13 +8,13 @@
 namespace morlinde::pipeline {
 
 void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
-                int threads) {
+                int threads, RunProgress* progress) {
   if (s.AveNum <= 0) return;
   const FilterPassPlan plan = PlanSmoothPass(s, W, H, width, height);
   Raster24* src = &input;
   Raster24* dst = &output;
   for (int pass = 0; pass < s.AveNum; ++pass) {
-    RunBands(threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); });
+    RunBands(threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); }, progress);
     std::swap(src, dst);
   }
   // After an odd number of passes the picture is in `output`: swap the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "raster24.h"
+#include "run_progress.h"
 #include "viewer_state.h"
 
 namespace morlinde::pipeline {
@@ -10,7 +11,8 @@ namespace morlinde::pipeline {
 // picture ends in `input` (as with ImgAve); `output` then holds an earlier
 // pass or the same picture, which the sharpening stage overwrites anyway.
 // With no pass neither raster is touched.
+// With a progress, each pass counts its rows into it (see RunBands).
 void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
-                int threads);
+                int threads, RunProgress* progress = nullptr);
 
 }  // namespace morlinde::pipeline

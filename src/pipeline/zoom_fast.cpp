@@ -124,11 +124,13 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   }
 }
 
-void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads) {
+void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads,
+                 RunProgress* progress) {
   const ZoomPlan plan = BuildZoomPlan(s, W, H, width, height);
   std::unique_ptr<ColourShiftTables> shift;
   if (HasColourShift(s)) shift = std::make_unique<ColourShiftTables>(s);
-  RunBands(threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); });
+  RunBands(threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); },
+           progress);
 }
 
 }  // namespace morlinde::pipeline

@@ -2,6 +2,7 @@
 
 #include "colour_fast.h"
 #include "raster24.h"
+#include "run_progress.h"
 #include "viewer_state.h"
 #include "zoom_plan.h"
 
@@ -13,6 +14,8 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
                      int rowBegin, int rowEnd);
 
 // The whole resampling stage on `threads` bands; same bytes as ImgZoom.
-void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads);
+// With a progress, the rows are counted into it (see RunBands).
+void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads,
+                 RunProgress* progress = nullptr);
 
 }  // namespace morlinde::pipeline

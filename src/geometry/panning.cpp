@@ -35,11 +35,15 @@ void PressOnImage(ViewerState& s, int X, int Y) {
 
 bool ReleaseOnImage(ViewerState& s, int X, int Y) {
   if (!s.mouse_down) return false;
-  s.dX = SaturatedSum(s.dX, ToSource(std::int64_t{X} - s.sX, s.ratio));
-  s.dY = SaturatedSum(s.dY, ToSource(std::int64_t{Y} - s.sY, s.ratio));
+  PanBy(s, ToSource(std::int64_t{X} - s.sX, s.ratio), ToSource(std::int64_t{Y} - s.sY, s.ratio));
   return true;
 }
 
 void EndRelease(ViewerState& s) { s.mouse_down = false; }
+
+void PanBy(ViewerState& s, std::int64_t moveX, std::int64_t moveY) {
+  s.dX = SaturatedSum(s.dX, moveX);
+  s.dY = SaturatedSum(s.dY, moveY);
+}
 
 }  // namespace morlinde::geometry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "viewer_state.h"
 
 namespace morlinde::geometry {
@@ -30,5 +32,10 @@ bool ReleaseOnImage(ViewerState& s, int X, int Y);
 
 // The last step of every release: no press is pending any more.
 void EndRelease(ViewerState& s);
+
+// Moves the offsets by source pixels; the drag and the wheel pan through it.
+// The offsets have no bounds, but endless panning saturates instead of
+// wrapping around.
+void PanBy(ViewerState& s, std::int64_t moveX, std::int64_t moveY);
 
 }  // namespace morlinde::geometry

@@ -29,7 +29,7 @@ void WriteAll(QIODevice& device, const void* data, std::size_t bytes) {
 
 }  // namespace
 
-void WriteBmp(const Raster24& picture, QIODevice& device) {
+void WriteBmp(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone) {
   const std::size_t row_bytes = static_cast<std::size_t>(picture.Width()) * 3;
   const std::size_t file_stride = Raster24::StrideFor(picture.Width());
   const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(file_stride) * picture.Height();
@@ -59,6 +59,7 @@ void WriteBmp(const Raster24& picture, QIODevice& device) {
   for (int y = picture.Height() - 1; y >= 0; --y) {
     WriteAll(device, picture.ScanLine(y), row_bytes);
     if (file_stride > row_bytes) WriteAll(device, zeros.data(), file_stride - row_bytes);
+    if (rowsDone && !rowsDone(picture.Height() - y)) throw EncodeStopped{};
   }
 }
 

@@ -6,19 +6,28 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 #include "raster24.h"
 
 namespace morlinde::imageio {
 
+// Told the rows an encoder has finished so far; false stops it, and it
+// throws EncodeStopped.
+using RowsDone = std::function<bool(int rows)>;
+struct EncodeStopped {};
+
 // A 24-bit bottom-up BMP straight from the raster's rows, which already have
 // the file's layout (blue, green, red, rows padded to four bytes); the
 // toolkit's BMP writer would first make a 32-bit copy of the whole picture.
-void WriteBmp(const Raster24& picture, QIODevice& device);
+void WriteBmp(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
 
 // A GIF whose palette of at most 256 colours comes from giflib's quantiser.
-void WriteGif(const Raster24& picture, QIODevice& device);
+// The rows are told as they are split into colour planes and again as they
+// are compressed, so they are told twice over: 2 x height in all.  The
+// quantiser itself runs untold between the two.
+void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
 
 // JPEG, TIFF and PNG through the toolkit's writers, fed a view of the
 // raster without copying it.  format is "jpeg", "tiff" or "png".

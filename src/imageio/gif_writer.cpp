@@ -45,7 +45,8 @@ struct FreeColourMap {
 
 // The palette and one index a pixel, from giflib's median-cut quantiser.
 // It wants the whole picture as three separate colour planes.
-void Quantise(const Raster24& picture, GifByteType* indices, GifColorType (&palette)[256], int& colours) {
+void Quantise(const Raster24& picture, GifByteType* indices, GifColorType (&palette)[256], int& colours,
+              const RowsDone& rowsDone) {
   const std::size_t width = static_cast<std::size_t>(picture.Width());
   const std::size_t count = width * static_cast<std::size_t>(picture.Height());
   std::unique_ptr<GifByteType[]> red = Plane(count);
@@ -59,6 +60,7 @@ void Quantise(const Raster24& picture, GifByteType* indices, GifColorType (&pale
       green[start + x] = row[3 * x + 1];
       red[start + x] = row[3 * x + 2];
     }
+    if (rowsDone && !rowsDone(y + 1)) throw EncodeStopped{};
   }
   colours = 256;
   if (GifQuantizeBuffer(static_cast<unsigned>(picture.Width()), static_cast<unsigned>(picture.Height()), &colours,
@@ -69,7 +71,7 @@ void Quantise(const Raster24& picture, GifByteType* indices, GifColorType (&pale
 
 }  // namespace
 
-void WriteGif(const Raster24& picture, QIODevice& device) {
+void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone) {
   const int width = picture.Width();
   const int height = picture.Height();
   if (width > kGifMaxSide || height > kGifMaxSide) {
@@ -81,7 +83,7 @@ void WriteGif(const Raster24& picture, QIODevice& device) {
   std::unique_ptr<GifByteType[]> indices = Plane(count);
   GifColorType palette[256] = {};
   int colours = 0;
-  Quantise(picture, indices.get(), palette, colours);
+  Quantise(picture, indices.get(), palette, colours, rowsDone);
 
   // The colour table of a GIF has a power-of-two size of at least two.
   const std::unique_ptr<ColorMapObject, FreeColourMap> map(GifMakeMapObject(1 << GifBitSize(colours), palette));
@@ -98,6 +100,7 @@ void WriteGif(const Raster24& picture, QIODevice& device) {
     if (EGifPutLine(gif.get(), indices.get() + static_cast<std::size_t>(y) * width, width) != GIF_OK) {
       Fail("cannot write the GIF pixels: " + GifText(gif->Error));
     }
+    if (rowsDone && !rowsDone(height + y + 1)) throw EncodeStopped{};
   }
   // Closing writes the trailer, so its result counts too.
   if (EGifCloseFile(gif.release(), &error) != GIF_OK) Fail("cannot finish the GIF file: " + GifText(error));

@@ -110,6 +110,11 @@ bool ReplacingFile::Flush() {
 
 qint64 ReplacingFile::writeData(const char* data, qint64 len) {
   if (error_ || fd_ < 0) return -1;
+  if (check_ && !check_()) {
+    stopped_ = true;
+    Fail(ECANCELED);
+    return -1;
+  }
   const bool follows = pos_ == bufferStart_ + static_cast<qint64>(buffer_.size());
   if (!follows || buffer_.size() + static_cast<std::size_t>(len) > kBufferBytes) {
     if (!Flush()) return -1;

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,6 +42,13 @@ class ReplacingFile final : public QIODevice {
   // The first failure, or an empty code.
   std::error_code Error() const { return error_; }
 
+  // Asked before every write; once it says false the write and every later
+  // one fail, Stopped() is true and Error() is "Operation canceled".  An
+  // encoder that takes a whole picture can thus be stopped between its
+  // writes, and tell how far it is from them.
+  void SetWriteCheck(std::function<bool()> check) { check_ = std::move(check); }
+  bool Stopped() const { return stopped_; }
+
   // The temporary file's path while it exists; empty before Begin.
   const std::string& TemporaryPath() const { return temp_; }
 
@@ -62,6 +70,8 @@ class ReplacingFile final : public QIODevice {
   std::string temp_;
   int fd_ = -1;
   bool committed_ = false;
+  bool stopped_ = false;
+  std::function<bool()> check_;
   std::error_code error_;
 
   // Encoders hand over a few hundred bytes at a time (giflib at most 255);

@@ -1,5 +1,6 @@
 #include "writer.h"
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,11 @@ std::string Quoted(const std::string& path) { return '"' + QFile::decodeName(pat
 }  // namespace
 
 void WritePicture(const Raster24& picture, const std::string& path) {
+  // Nothing can say stop without a progress.
+  static_cast<void>(WritePicture(picture, path, WriteProgress()));
+}
+
+bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress) {
   const std::string what = Quoted(path);
   const int code = KindCodeForPath(path);
   if (code < kBmp) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
@@ -32,19 +38,32 @@ void WritePicture(const Raster24& picture, const std::string& path) {
   // so an encoder that throws leaves nothing behind.
   ReplacingFile file(path);
   if (!file.Begin()) Fail(what, file.Error().message());
+  const std::int64_t height = picture.Height();
+  const std::int64_t total = code == kGif ? 2 * height : height;
+  RowsDone rowsDone;
+  if (progress) {
+    rowsDone = [&progress, total](int rows) { return progress(rows, total); };
+    if (!progress(0, total)) return false;
+  }
   try {
     switch (code) {
       case kBmp:
-        WriteBmp(picture, file);
+        WriteBmp(picture, file, rowsDone);
         break;
       case kGif:
-        WriteGif(picture, file);
+        WriteGif(picture, file, rowsDone);
         break;
       default:
+        // These writers take the picture whole; between their writes the
+        // file asks whether to go on.
+        if (progress) file.SetWriteCheck([&progress, total] { return progress(0, total); });
         WriteWithToolkit(picture, file, KindFormatName(code));
         break;
     }
+  } catch (const EncodeStopped&) {
+    return false;
   } catch (const platform::PlatformError& e) {
+    if (file.Stopped()) return false;
     // An encoder words a failed write as it likes ("Unknown error"); the
     // system's reason recorded at the failed call is the one to tell.
     if (file.Error()) Fail(what, file.Error().message());
@@ -52,7 +71,11 @@ void WritePicture(const Raster24& picture, const std::string& path) {
   }
   // Not every encoder looks at the result of its writes (the toolkit's TIFF
   // writer goes on and reports success), so the file's own record decides.
+  if (file.Stopped()) return false;
   if (file.Error() || !file.Commit()) Fail(what, file.Error().message());
+  // The file is in place: a stop asked now comes too late to undo it.
+  if (progress) progress(total, total);
+  return true;
 }
 
 }  // namespace morlinde::imageio

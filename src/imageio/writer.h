@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "raster24.h"
@@ -23,10 +25,26 @@ namespace morlinde::imageio {
 // no partial file is left behind.
 void WritePicture(const Raster24& picture, const std::string& path);
 
+// Told how far a save has come: done rises to total, which is the picture's
+// height for BMP, twice it for GIF (the rows are gone through twice), and
+// for the toolkit's writers, which take the picture whole, the height told
+// only at the end (before it, 0 at each write, so that a stop is still
+// heard).  False stops the save.
+using WriteProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+// WritePicture told as it goes.  False when the progress said stop: the
+// temporary file is gone and an existing file untouched, as after a
+// failure, but a stop is no failure and throws nothing.  Failures throw as
+// above.
+[[nodiscard]] bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress);
+
 // For a name that comes from the toolkit (a dialog, a typed name): the
 // file system gets its UTF-8 bytes.
 inline void WritePicture(const Raster24& picture, const QString& path) {
   WritePicture(picture, QFile::encodeName(path).toStdString());
+}
+[[nodiscard]] inline bool WritePicture(const Raster24& picture, const QString& path, const WriteProgress& progress) {
+  return WritePicture(picture, QFile::encodeName(path).toStdString(), progress);
 }
 
 }  // namespace morlinde::imageio

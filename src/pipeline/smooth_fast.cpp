@@ -14,7 +14,8 @@ void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, 
   Raster24* src = &input;
   Raster24* dst = &output;
   for (int pass = 0; pass < s.AveNum; ++pass) {
-    RunBands(threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); }, progress);
+    RunBands(
+        threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); }, progress);
     std::swap(src, dst);
   }
   // After an odd number of passes the picture is in `output`: swap the

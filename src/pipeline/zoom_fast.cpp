@@ -129,8 +129,8 @@ void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width
   const ZoomPlan plan = BuildZoomPlan(s, W, H, width, height);
   std::unique_ptr<ColourShiftTables> shift;
   if (HasColourShift(s)) shift = std::make_unique<ColourShiftTables>(s);
-  RunBands(threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); },
-           progress);
+  RunBands(
+      threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); }, progress);
 }
 
 }  // namespace morlinde::pipeline

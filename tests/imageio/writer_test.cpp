@@ -522,5 +522,99 @@ const DeviceCase kDeviceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Writes, ReplacingFileTest, ::testing::ValuesIn(kDeviceCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// ---- A save told as it goes, and stopped ---------------------------------------
+
+struct ToldSaveCase {
+  const char* label;
+  const char* file_name;
+  int total_rows_per_height;  // what the save counts to, in picture heights
+};
+
+void PrintTo(const ToldSaveCase& row, std::ostream* os) { *os << row.label; }
+
+const ToldSaveCase kToldSaveCases[] = {
+    {"bmp", "told.bmp", 1}, {"gif", "told.gif", 2}, {"png", "told.png", 1},
+    {"tif", "told.tif", 1}, {"jpg", "told.JPG", 1},
+};
+
+struct Report {
+  std::int64_t done, total;
+};
+
+class ToldSaveTest : public ::testing::TestWithParam<ToldSaveCase> {
+ protected:
+  // Noise, so that even the compressing coders write many times.
+  static Raster24 Noise() {
+    Raster24 picture(173, 151);
+    std::uint32_t x = 12345;
+    for (int y = 0; y < picture.Height(); ++y) {
+      for (int i = 0; i < 3 * picture.Width(); ++i) {
+        x = x * 1103515245u + 12345u;
+        picture.ScanLine(y)[i] = static_cast<std::uint8_t>(x >> 16);
+      }
+    }
+    return picture;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_P(ToldSaveTest, WritesTheUntoldBytesAndReportsRiseToTheTotal) {
+  const ToldSaveCase& c = GetParam();
+  const Raster24 picture = Noise();
+  const QString plain = dir_.filePath(QStringLiteral("plain_") + c.file_name);
+  const QString told = dir_.filePath(c.file_name);
+  WritePicture(picture, plain);
+  std::vector<Report> reports;
+  ASSERT_TRUE(WritePicture(picture, told, [&](std::int64_t done, std::int64_t total) {
+    reports.push_back({done, total});
+    return true;
+  }));
+  EXPECT_EQ(ReadBytes(told), ReadBytes(plain));
+
+  const std::int64_t total = static_cast<std::int64_t>(c.total_rows_per_height) * picture.Height();
+  ASSERT_GE(reports.size(), 2u);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].total, total) << "report " << i;
+    if (i > 0) {
+      EXPECT_GE(reports[i].done, reports[i - 1].done) << "report " << i;
+    }
+  }
+  EXPECT_EQ(reports.front().done, 0);
+  EXPECT_EQ(reports.back().done, total);
+}
+
+// Stopped at the first report, halfway through the reports a whole save
+// gives, and at the last one before the file is complete: no file is left,
+// and a file of that name keeps its bytes.
+TEST_P(ToldSaveTest, AStopLeavesNoFileAndTheOldOneWhole) {
+  const ToldSaveCase& c = GetParam();
+  const Raster24 picture = Noise();
+  std::size_t whole = 0;
+  ASSERT_TRUE(WritePicture(picture, dir_.filePath(QStringLiteral("count_") + c.file_name),
+                           [&](std::int64_t, std::int64_t) { return ++whole > 0; }));
+  ASSERT_GE(whole, 4u) << "too few reports to stop halfway";
+  const QString path = dir_.filePath(c.file_name);
+  for (const bool existing : {false, true}) {
+    for (const std::size_t stopAt : {std::size_t{1}, whole / 2, whole - 1}) {
+      const QByteArray old_bytes("the picture the user already had");
+      QFile::remove(path);
+      if (existing) WriteBytes(path, old_bytes);
+      const QStringList before = FolderEntries(dir_.path());
+      std::size_t reports = 0;
+      const bool written = WritePicture(picture, path, [&](std::int64_t, std::int64_t) { return ++reports < stopAt; });
+      const std::string where = "stop at report " + std::to_string(stopAt) + (existing ? ", over a file" : "");
+      EXPECT_FALSE(written) << where;
+      EXPECT_EQ(reports, stopAt) << where << ": reports went on after the stop";
+      EXPECT_EQ(FolderEntries(dir_.path()), before) << where;
+      if (existing) {
+        EXPECT_EQ(ReadBytes(path), old_bytes) << where;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ToldSaveTest, ::testing::ValuesIn(kToldSaveCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace morlinde::imageio

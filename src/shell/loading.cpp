@@ -15,6 +15,7 @@
 #include "number_text.h"
 #include "path_text.h"
 #include "picture_kind.h"
+#include "picture_prefetch.h"
 #include "sizing.h"
 
 namespace morlinde::shell {
@@ -29,11 +30,20 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   // A decoder error leaves here: bmp0, ComSize, the display and the name the
   // caption shows stay those of the previous picture; only CurrentFile has
   // moved on, so that the next step goes on from the file that failed.
+  std::optional<slideshow::DecodedPicture> ahead;
   if (code == imageio::kClipboard) {
+    Prefetch().NewPicture();
     imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
     state_.ShownFile = kClipBoardMarker;
   } else {
-    imageio::CnvToBmp(code, path, state_.bmp0);
+    // A step may land on a picture decoded ahead by the same decoder; every
+    // other load decodes here.
+    ahead = Prefetch().TakeForLoad(path);
+    if (ahead) {
+      state_.bmp0 = std::move(ahead->raster);
+    } else {
+      imageio::CnvToBmp(code, path, state_.bmp0);
+    }
     state_.ShownFile = path;
   }
   state_.ComSize =
@@ -42,8 +52,19 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
   geometry::FrmSizMod1(state_, screen);
   pipeline::InitAve(state_);
-  pipeline::CalcAve(state_);
+  if (ahead) {
+    const slideshow::PictureStats& st = ahead->stats;
+    state_.AveY = st.AveY;
+    state_.AveU = st.AveU;
+    state_.AveV = st.AveV;
+    state_.SigmaY = st.SigmaY;
+    state_.SigmaU = st.SigmaU;
+    state_.SigmaV = st.SigmaV;
+  } else {
+    pipeline::CalcAve(state_);
+  }
   ImgDisp();
+  Prefetch().IdleAfterShown();
 }
 
 void TSDIAppForm::FileOpen1Execute() {

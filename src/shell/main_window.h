@@ -30,6 +30,7 @@ class SpinEdit;
 namespace morlinde::shell {
 
 class ImageView;
+class PicturePrefetch;
 class TAboutBox;
 
 // The filter of the open and save dialogs.
@@ -123,6 +124,8 @@ class TSDIAppForm : public QWidget {
   // The folder as the stepping buttons and the slide show see it; the real
   // file system unless replaced.
   void SetDirectoryLister(std::unique_ptr<slideshow::DirectoryLister> lister);
+  // Decoding the neighbours of the shown picture ahead (folder_handlers.cpp).
+  PicturePrefetch& Prefetch();
   bool Closing() const { return closing_; }
 
   // Controls, by their names.
@@ -234,6 +237,8 @@ class TSDIAppForm : public QWidget {
 
   ViewerState& state_;
   std::unique_ptr<slideshow::DirectoryLister> lister_;
+  // Made at first use; shared only so that this header need not know it.
+  std::shared_ptr<PicturePrefetch> prefetch_;
   platform::Stopwatch sw_;
   // Work rasters of the display run, kept from one run to the next so that a
   // redraw reuses their memory; Image1 holds the picture shown.

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace morlinde::platform {
 
@@ -16,6 +17,13 @@ QSize PrimaryScreenSize() {
   if (Override()) return *Override();
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().size() : QSize();
+}
+
+QRect AvailableArea(const QWidget& window) {
+  if (Override()) return QRect(QPoint(0, 0), *Override());
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
 }
 
 void SetScreenSizeOverride(std::optional<QSize> size) { Override() = size; }

@@ -2,15 +2,24 @@
 
 #include <optional>
 
+#include <QRect>
 #include <QSize>
+
+class QWidget;
 
 namespace morlinde::platform {
 
 // Pixel size of the primary display, read afresh on every call.
 QSize PrimaryScreenSize();
 
-// Makes PrimaryScreenSize report the given size instead of the display's, so
-// that sizing behaves the same on every machine under test; nullopt ends it.
+// The part of the screen that `window` is on where windows may go (the
+// screen less its panels), in screen coordinates.  Under the override it is
+// the whole overridden screen from (0, 0).
+QRect AvailableArea(const QWidget& window);
+
+// Makes PrimaryScreenSize and AvailableArea report the given size instead of
+// the display's, so that sizing behaves the same on every machine under
+// test; nullopt ends it.
 void SetScreenSizeOverride(std::optional<QSize> size);
 
 }  // namespace morlinde::platform

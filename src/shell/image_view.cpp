@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "loader.h"
 
@@ -29,6 +30,12 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   emit MouseReleased(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+  const QPoint at = event->position().toPoint();
+  emit WheelTurned(event->angleDelta(), event->modifiers(), at.x(), at.y());
+  event->accept();
 }
 
 }  // namespace morlinde::shell

@@ -24,11 +24,13 @@ class ImageView : public QWidget {
  signals:
   void MousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
   void MouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+  void WheelTurned(QPoint angle, Qt::KeyboardModifiers modifiers, int x, int y);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   Raster24 picture_;

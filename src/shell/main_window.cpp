@@ -14,6 +14,7 @@
 #include "guard.h"
 #include "image_view.h"
 #include "interval_timer.h"
+#include "keep_on_screen.h"
 #include "screen.h"
 #include "spin_edit.h"
 
@@ -59,6 +60,7 @@ TSDIAppForm::TSDIAppForm(ViewerState& state, const std::vector<std::string>& arg
   BindHandlers();
   SetTabOrder();
   KeepShortcutsInEdits();
+  BindKeys();
   move(197, 111);
   SetOuterSize(state_.xsizeF, state_.ysizeF);
 
@@ -191,6 +193,9 @@ void TSDIAppForm::BindHandlers() {
   connect(Image1, &ImageView::MouseReleased, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     Handle([=, this] { Image1MouseUp(b, m, x, y); });
   });
+  connect(Image1, &ImageView::WheelTurned, this, [this](QPoint angle, Qt::KeyboardModifiers m, int x, int y) {
+    Handle([=, this] { Image1Wheel(angle, m, x, y); });
+  });
   connect(Timer1, &platform::IntervalTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
 }
 
@@ -212,8 +217,23 @@ void TSDIAppForm::SetOuterSize(int width, int height) {
   const QRect client = geometry();
   appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                            frame.bottom() - client.bottom());
+  const QSize before = frame.size();
   resize(std::max(1, width - appliedFrame_.left() - appliedFrame_.right()),
          std::max(1, height - appliedFrame_.top() - appliedFrame_.bottom()));
+  if (frameGeometry().size() != before) KeepFrameOnScreen();
+}
+
+// The sizing rules keep the image area within the screen size but leave the
+// window where it is; a window that grew past an edge would hide the bottom
+// of the picture.  Only a change of size moves it, so a window the user put
+// partly off the screen stays there until it grows or shrinks.
+void TSDIAppForm::KeepFrameOnScreen() {
+  const QRect area = platform::AvailableArea(*this);
+  if (area.isEmpty() || isMaximized() || isFullScreen()) return;
+  const QRect frame = frameGeometry();
+  const geometry::ScreenPoint at = geometry::KeepOnScreen({area.x(), area.y(), area.width(), area.height()},
+                                                          {frame.x(), frame.y(), frame.width(), frame.height()});
+  if (at != geometry::ScreenPoint{frame.x(), frame.y()}) move(at.x, at.y);
 }
 
 QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }

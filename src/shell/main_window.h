@@ -13,6 +13,7 @@
 #include "screen_size.h"
 #include "stopwatch.h"
 #include "viewer_state.h"
+#include "wheel.h"
 
 class QAction;
 class QCheckBox;
@@ -95,6 +96,9 @@ class TSDIAppForm : public QWidget {
   void Button_EMMClick();
   void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
   void Image1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  // The wheel over the picture, its angle in eighths of a degree
+  // (wheel_handlers.cpp).
+  void Image1Wheel(QPoint angle, Qt::KeyboardModifiers shift, int X, int Y);
   void Button_BFClick();
   void Button_FWClick();
   void Button_SPClick();
@@ -230,6 +234,11 @@ class TSDIAppForm : public QWidget {
   void BindHandlers();
   void SetTabOrder();
   void KeepShortcutsInEdits();
+  // Keys that stand for buttons, and Enter on buttons (key_handlers.cpp).
+  void BindKeys();
+  // After a change of size, moves the window just enough to have all of it
+  // on its screen.
+  void KeepFrameOnScreen();
   // Watches every control for drags of files (drop_handlers.cpp).
   void TakeFileDropsFromControls();
   // One place forward or back in the picture's folder, and its load.
@@ -247,6 +256,10 @@ class TSDIAppForm : public QWidget {
   bool closing_ = false;
   QSize outerSize_;
   QMargins appliedFrame_;
+  // Parts of wheel notches not yet spent, per use of the wheel.
+  geometry::WheelNotches wheelZoom_;
+  geometry::WheelNotches wheelAcross_;
+  geometry::WheelNotches wheelDown_;
 };
 
 }  // namespace morlinde::shell

@@ -142,10 +142,10 @@ void TSDIAppForm::BuildControls() {
   CheckBox_A->setToolTip(QStringLiteral("全面表示選択"));
   Label_Z = Label(ToolBar2, 52, 40, 26, " 拡縮");
   Button_PP = Button(ToolBar2, 92, 25, 26, "++", "拡大");
-  Button_P = Button(ToolBar2, 117, 20, 26, "+", "微拡大");
-  Button_M = Button(ToolBar2, 137, 20, 26, "-", "微縮小");
+  Button_P = Button(ToolBar2, 117, 20, 26, "+", "微拡大 (Ctrl++)");
+  Button_M = Button(ToolBar2, 137, 20, 26, "-", "微縮小 (Ctrl+-)");
   Button_MM = Button(ToolBar2, 157, 25, 26, "--", "縮小");
-  Button_O = Button(ToolBar2, 182, 40, 26, "原寸", "原サイズに設定");
+  Button_O = Button(ToolBar2, 182, 40, 26, "原寸", "原サイズに設定 (Ctrl+0)");
   Label_P = Label(ToolBar2, 222, 60, 26, " 100%", "拡大縮小率");
   Button_YP = Button(ToolBar2, 282, 35, 26, "明+", "明るく");
   Button_YM = Button(ToolBar2, 317, 35, 26, "明-", "暗く");
@@ -171,8 +171,8 @@ void TSDIAppForm::BuildControls() {
   Label_EC = Label(ToolBar3, 154, 40, 35, " 1", "鮮鋭度係数");
   Splitter1 = Gap(ToolBar3, 194, 10, 35);
   Label_R = Label(ToolBar3, 204, 40, 35, "");
-  Button_BF = Button(ToolBar3, 244, 20, 35, "＜", "前画像");
-  Button_FW = Button(ToolBar3, 264, 20, 35, "＞", "次画像");
+  Button_BF = Button(ToolBar3, 244, 20, 35, "＜", "前画像 (Page Up)");
+  Button_FW = Button(ToolBar3, 264, 20, 35, "＞", "次画像 (Page Down)");
   Button_SP = Button(ToolBar3, 284, 20, 35, "▲", "スライドショー開始");
   Button_SE = Button(ToolBar3, 304, 20, 35, "■", "スライドショー停止");
   Label_RI = Label(ToolBar3, 324, 32, 35, "");

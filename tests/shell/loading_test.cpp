@@ -278,7 +278,8 @@ TEST_F(WindowTest, OneCommandLineArgumentIsLoadedAtStartUp) {
   EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") start.png (640x480)"));
   EXPECT_EQ(state.ratio, 187);
   EXPECT_EQ(form->OuterSize(), QSize(1226, 1035));
-  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(197, 111));
+  // Moved up just enough to keep the window on the 1080-pixel screen.
+  EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(197, 45));
 }
 
 TEST_F(WindowTest, TwoCommandLineArgumentsLoadNothing) {

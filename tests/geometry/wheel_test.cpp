@@ -36,7 +36,8 @@ const NotchCase kNotches[] = {
     {"TheRestCarriesOver", {100, 100, 100}, {0, 1, 1}},
     {"TurningBackSpendsTheRest", {60, -120, -60}, {0, 0, -1}},
     {"SmallPartsToward", {-50, -50, -50}, {0, 0, -1}},
-    {"HugeDeltasDoNotWrap", {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
+    {"HugeDeltasDoNotWrap",
+     {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
      {std::numeric_limits<int>::max() / 120, std::numeric_limits<int>::max() / 120}},
 };
 

@@ -15,10 +15,14 @@ enum class Focus { Window, Edit, SpinEdit, Button };
 
 const char* FocusName(Focus focus) {
   switch (focus) {
-    case Focus::Window: return "Window";
-    case Focus::Edit: return "Edit";
-    case Focus::SpinEdit: return "SpinEdit";
-    case Focus::Button: return "Button";
+    case Focus::Window:
+      return "Window";
+    case Focus::Edit:
+      return "Edit";
+    case Focus::SpinEdit:
+      return "SpinEdit";
+    case Focus::Button:
+      return "Button";
   }
   return "?";
 }
@@ -62,10 +66,14 @@ class KeyTest : public HandlerTest, public ::testing::WithParamInterface<KeyCase
 
   QWidget* FocusOn(Focus focus) {
     switch (focus) {
-      case Focus::Window: return form.get();
-      case Focus::Edit: return form->Edit_W;
-      case Focus::SpinEdit: return form->SpinEdit_T->Editor();
-      case Focus::Button: return form->Button_YP;
+      case Focus::Window:
+        return form.get();
+      case Focus::Edit:
+        return form->Edit_W;
+      case Focus::SpinEdit:
+        return form->SpinEdit_T->Editor();
+      case Focus::Button:
+        return form->Button_YP;
     }
     return nullptr;
   }

@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace morlinde::slideshow {
 
 WorkerQueue::WorkerQueue() : worker_([this] { Run(); }) {}
@@ -27,8 +30,14 @@ void WorkerQueue::Submit(std::function<void()> job) {
 
 void WorkerQueue::Run() {
   // On Linux the nice value belongs to the thread, so this lowers only the
-  // worker.  Failing to lower it is no reason not to read ahead.
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+  // worker.  A few steps down is enough for the window's thread to win a
+  // shared core about three times in four; the lowest priority would starve
+  // the worker whenever another program keeps the cores busy, and the step
+  // would then wait for a decode that has hardly begun.  Failing to lower it
+  // is no reason not to read ahead.
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(nice + 5, 19));
   for (;;) {
     std::function<void()> job;
     {

@@ -18,8 +18,8 @@ class JobQueue {
 };
 
 // One worker thread that runs jobs one at a time in the order submitted, at
-// the lowest scheduling priority so that a redraw on the window's thread
-// always comes first.  Destroying the queue drops the jobs not yet started
+// a lower scheduling priority than the window's thread, so that a redraw
+// sharing its core comes first.  Destroying the queue drops the jobs not yet started
 // and waits for the one running.
 class WorkerQueue final : public JobQueue {
  public:

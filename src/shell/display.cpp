@@ -26,6 +26,20 @@ void TSDIAppForm::ImgDisp() {
   StartTime();
   FormCapDisp();
   pipeline::RenderDisplay(state_, workA_, workB_);
+  ShowRendered();
+}
+
+bool TSDIAppForm::ImgDisp(pipeline::RunProgress& progress) {
+  StartTime();
+  FormCapDisp();
+  // A stopped run has made part of a picture only; the control keeps the
+  // one it shows.
+  if (!pipeline::RenderDisplay(state_, workA_, workB_, progress)) return false;
+  ShowRendered();
+  return true;
+}
+
+void TSDIAppForm::ShowRendered() {
   // Image1 takes B, and B takes the previous picture's memory for the next
   // run.  Resizing it now gives back what a whole-picture render left there.
   Image1->SwapPicture(workB_);

@@ -28,6 +28,10 @@ class IntervalTimer;
 class SpinEdit;
 }  // namespace morlinde::platform
 
+namespace morlinde::pipeline {
+class RunProgress;
+}
+
 namespace morlinde::shell {
 
 class ImageView;
@@ -56,6 +60,9 @@ class TSDIAppForm : public QWidget {
 
   // Display run and caption.
   void ImgDisp();
+  // The same told to `progress` as it goes (the whole-picture save's
+  // dialog); false, with the picture shown left as it was, when it said stop.
+  bool ImgDisp(pipeline::RunProgress& progress);
   void FormCapDisp();
   void StartTime();
   void StopTime();
@@ -231,6 +238,9 @@ class TSDIAppForm : public QWidget {
   // Form description: creates and places every control (main_window_layout.cpp).
   void BuildControls();
   void BuildActions();
+  // The end of a display run: the control takes B, then the sizes and the
+  // read-outs (display.cpp).
+  void ShowRendered();
   void BindHandlers();
   void SetTabOrder();
   void KeepShortcutsInEdits();

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <memory>
+
 #include "file_dialogs.h"
 #include "image_view.h"
 #include "loader.h"
@@ -12,6 +15,8 @@
 #include "message_box.h"
 #include "path_text.h"
 #include "picture_kind.h"
+#include "progress_dialog.h"
+#include "run_progress.h"
 #include "sizing.h"
 #include "writer.h"
 
@@ -41,6 +46,9 @@ bool SavableName(const QString& path) {
   platform::MessageBoxOk(QStringLiteral("保存画像がbmp,jpg,tif,gif,pngではありません。"));
   return false;
 }
+
+// The half of the save dialog's bar that the render or the writing fills.
+constexpr int kHalfBar = 500;
 
 // The view that the whole-picture save borrows and gives back.
 struct View {
@@ -84,6 +92,9 @@ void TSDIAppForm::FileSave1Execute() {
 // The whole picture at the current ratio from its corner, then the view as
 // it was, also when writing fails: the error is reported after the view is
 // back.  A refused name is told before the long render, not after it.
+// The render and the writing take seconds at the largest sizes, so a
+// dialog shows how far they are and lets the user cancel; the render fills
+// the first half of its bar, the writing the second.
 void TSDIAppForm::FileSave2Execute() {
   if (!state_.HasPicture()) return;
   const std::optional<QString> path = ChooseSavePath(SaveDialogFileName);
@@ -91,13 +102,27 @@ void TSDIAppForm::FileSave2Execute() {
   const View view = View::Of(state_);
   geometry::FrmSizMod3(state_, Screen());
   try {
-    ImgDisp();
-    ImgOut(false, *path);
+    // Closed before the view comes back and before an error is shown.
+    const std::unique_ptr<platform::ProgressDialog> dialog =
+        platform::Progress().Open(this, QStringLiteral("全体画像を保存しています…"));
+    const auto half = [&dialog](int first, std::int64_t done, std::int64_t total) {
+      return dialog->Advance(first + (total > 0 ? kHalfBar * done / total : kHalfBar), 2 * kHalfBar);
+    };
+    pipeline::RunProgress rendering([&half](std::int64_t done, std::int64_t total) { return half(0, done, total); });
+    if (ImgDisp(rendering)) {
+      // Written or cancelled, the view comes back the same way below.
+      static_cast<void>(imageio::WritePicture(Image1->Picture(), *path, [&half](std::int64_t done, std::int64_t total) {
+        return half(kHalfBar, done, total);
+      }));
+    }
   } catch (...) {
     view.RestoreTo(state_);
     ImgDisp();
     throw;
   }
+  // A cancel is no failure: the render or the file was given up at the
+  // user's word, the writer has left no file and kept an existing one, and
+  // there is nothing to report.  The view comes back as after a failure.
   view.RestoreTo(state_);
   ImgDisp();
 }

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "loader.h"
 #include "picture_kind.h"
 #include "sizing.h"
+#include "writer.h"
 
 namespace morlinde::testing {
 namespace {
@@ -52,6 +55,8 @@ class SaveTest : public HandlerTest {
   }
 
   QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+  ScriptedProgress progress;
 };
 
 struct KindRow {
@@ -282,6 +287,187 @@ TEST_F(SaveTest, AfterARefusedFirstLoadTheHandlersStayHarmless) {
   QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(1, 1));
   EXPECT_EQ(messages.Texts(Kind::Error), std::vector<QString>{});
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+// ---- The whole-picture save's progress and its Cancel --------------------------
+
+// What the view holds before a whole-picture save, to compare after it.
+struct ViewSnapshot {
+  int xsizeI, ysizeI, xsizeF, ysizeF, dX, dY;
+  QSize area, outer;
+  QString width, height;
+  Raster24 picture;
+  bool SameValues(const ViewSnapshot& o) const {
+    return xsizeI == o.xsizeI && ysizeI == o.ysizeI && xsizeF == o.xsizeF && ysizeF == o.ysizeF && dX == o.dX &&
+           dY == o.dY && area == o.area && outer == o.outer && width == o.width && height == o.height;
+  }
+};
+
+class WholeSaveProgressTest : public SaveTest {
+ protected:
+  // A picture whose whole-picture save takes many rows and many writes, seen
+  // from a view that is not the whole-picture one.
+  void LoadAndMoveTheView() {
+    Make();
+    Load(300, 200);  // fitted: 450 %, a 1350 x 900 whole picture
+    state.dX = 9;
+    state.dY = -4;
+    QTest::mouseClick(form->Button_P, Qt::LeftButton);
+  }
+
+  ViewSnapshot Snapshot() const {
+    ViewSnapshot v{
+        state.xsizeI,         state.ysizeI,      state.xsizeF,         state.ysizeF,         state.dX, state.dY,
+        form->Image1->size(), form->OuterSize(), form->Edit_W->text(), form->Edit_H->text(), {}};
+    v.picture.CopyFrom(form->Image1->Picture());
+    return v;
+  }
+
+  void ExpectViewBack(const ViewSnapshot& view) const {
+    const ViewSnapshot now = Snapshot();
+    EXPECT_TRUE(now.SameValues(view)) << "sizes, offsets or read-outs did not come back";
+    EXPECT_TRUE(SamePixels(now.picture, view.picture)) << "the picture shown did not come back";
+  }
+
+  // What the pipeline makes of the whole picture, without any dialog.
+  Raster24 WholePicture() const {
+    ViewerState whole;
+    whole.bmp0.CopyFrom(state.bmp0);
+    whole.ratio = state.ratio;
+    whole.Hokan = state.Hokan;
+    whole.Ave = state.Ave;
+    whole.AveNum = state.AveNum;
+    whole.Edge = state.Edge;
+    whole.CoefE = state.CoefE;
+    geometry::FrmSizMod3(whole, {1920, 1080});
+    Raster24 A, B;
+    pipeline::RenderDisplay(whole, A, B);
+    return B;
+  }
+};
+
+struct CancelRow {
+  const char* name;
+  const char* file;
+  std::int64_t from;  // the first bar value of the part to cancel in: 0 the render, 500 the writing
+  int nth;            // cancel at the nth step from there (the render's last step is the first at 500)
+  bool existing;      // a file of that name is there already
+};
+void PrintTo(const CancelRow& row, std::ostream* os) { *os << row.name; }
+
+const CancelRow kCancels[] = {
+    {"RenderAt40PercentToBmp", "whole.bmp", 200, 1, false},
+    {"RenderAtItsStartOverAnExistingPng", "whole.png", 0, 1, true},
+    {"WritingBmpRows", "whole.bmp", 500, 3, true},
+    {"WritingGifRows", "whole.gif", 500, 3, false},
+    {"WritingPngThroughTheFile", "whole.png", 500, 3, true},
+    {"WritingTifThroughTheFile", "whole.tif", 500, 3, false},
+    {"WritingJpgThroughTheFile", "whole.jpg", 500, 3, true},
+};
+
+class WholeSaveCancel : public WholeSaveProgressTest, public ::testing::WithParamInterface<CancelRow> {};
+
+TEST_P(WholeSaveCancel, LeavesNoFileKeepsTheOldOneAndBringsTheViewBack) {
+  const CancelRow& row = GetParam();
+  LoadAndMoveTheView();
+  const QString path = dir.filePath(QString::fromLatin1(row.file));
+  const QByteArray old("the picture the user already had");
+  if (row.existing) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  const QStringList before = Entries();
+  const ViewSnapshot view = Snapshot();
+
+  int seen = 0;
+  progress.cancelWhen = [&](const ScriptedProgress::Step& step) { return step.done >= row.from && ++seen == row.nth; };
+  messages.answers = {true};  // replace the existing file
+  SaveWhole(path);
+
+  ASSERT_EQ(progress.opened.size(), 1u);
+  const auto& steps = progress.opened[0].steps;
+  ASSERT_FALSE(steps.empty());
+  // Cancelled where the row says, and nothing went on after it.
+  EXPECT_GE(steps.back().done, row.from);
+  EXPECT_LT(steps.back().done, row.from + 500);
+  EXPECT_TRUE(progress.opened[0].closed);
+  EXPECT_TRUE(messages.Texts(Kind::Error).empty());  // a cancel is no failure
+  EXPECT_EQ(Entries(), before);
+  if (row.existing) {
+    EXPECT_EQ(Bytes(path), old);
+  }
+  ExpectViewBack(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancels, WholeSaveCancel, ::testing::ValuesIn(kCancels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CompletedRow {
+  const char* name;
+  const char* file;
+};
+void PrintTo(const CompletedRow& row, std::ostream* os) { *os << row.name; }
+
+const CompletedRow kCompleted[] = {
+    {"Bmp", "whole.bmp"}, {"Gif", "whole.gif"}, {"Png", "whole.png"}, {"Tif", "whole.tif"}, {"Jpg", "whole.jpg"},
+};
+
+class WholeSaveCompleted : public WholeSaveProgressTest, public ::testing::WithParamInterface<CompletedRow> {};
+
+TEST_P(WholeSaveCompleted, WritesTheFileASaveWithoutDialogWritesAndTheBarRisesToItsEnd) {
+  const CompletedRow& row = GetParam();
+  LoadAndMoveTheView();
+  const ViewSnapshot view = Snapshot();
+  const QString path = dir.filePath(QString::fromLatin1(row.file));
+  const QString plain = dir.filePath(QStringLiteral("plain_") + QString::fromLatin1(row.file));
+  imageio::WritePicture(WholePicture(), plain);
+
+  SaveWhole(path);
+  ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+  EXPECT_EQ(Bytes(path), Bytes(plain));
+
+  ASSERT_EQ(progress.opened.size(), 1u);
+  EXPECT_EQ(progress.opened[0].label, QStringLiteral("全体画像を保存しています…"));
+  const auto& steps = progress.opened[0].steps;
+  ASSERT_FALSE(steps.empty());
+  bool renderTold = false, writingTold = false;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].total, 1000) << "step " << i;
+    if (i > 0) {
+      EXPECT_GE(steps[i].done, steps[i - 1].done) << "step " << i;
+    }
+    renderTold = renderTold || (steps[i].done > 0 && steps[i].done < 500);
+    writingTold = writingTold || (steps[i].done >= 500 && steps[i].done < 1000);
+  }
+  EXPECT_TRUE(renderTold);
+  EXPECT_TRUE(writingTold);
+  EXPECT_EQ(steps.back().done, 1000);
+  EXPECT_TRUE(progress.opened[0].closed);
+  ExpectViewBack(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WholeSaveCompleted, ::testing::ValuesIn(kCompleted),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Until the file is complete, what the dialog lets the window repaint is the
+// whole picture that is written; only after the dialog has closed does the
+// view come back.
+TEST_F(WholeSaveProgressTest, TheWindowShowsTheWholePictureUntilTheFileIsComplete) {
+  LoadAndMoveTheView();
+  const Raster24 whole = WholePicture();
+  const ViewSnapshot view = Snapshot();
+  std::optional<ViewSnapshot> writing;
+  progress.duringStep = [&] {
+    if (progress.opened[0].steps.back().done == 1000) writing = Snapshot();
+  };
+  SaveWhole(dir.filePath(QStringLiteral("whole.bmp")));
+  ASSERT_TRUE(writing.has_value());
+  EXPECT_EQ(QSize(writing->xsizeI, writing->ysizeI), QSize(whole.Width(), whole.Height()));
+  EXPECT_EQ(writing->dX, 0);
+  EXPECT_EQ(writing->dY, 0);
+  EXPECT_TRUE(SamePixels(writing->picture, whole));
+  ExpectViewBack(view);
 }
 
 }  // namespace

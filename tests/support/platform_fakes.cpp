@@ -51,6 +51,39 @@ std::optional<QString> ScriptedFileDialogs::SaveFileName(const QString& filter, 
   return Next(saveChoices);
 }
 
+namespace {
+
+// One dialog of ScriptedProgress; it writes into the record by index, since
+// the record may grow while the dialog is open.
+class ScriptedProgressDialog : public platform::ProgressDialog {
+ public:
+  ScriptedProgressDialog(ScriptedProgress& owner, std::size_t index) : owner_(owner), index_(index) {}
+  ~ScriptedProgressDialog() override { owner_.opened[index_].closed = true; }
+
+  bool Advance(std::int64_t done, std::int64_t total) override {
+    const ScriptedProgress::Step step{done, total};
+    owner_.opened[index_].steps.push_back(step);
+    if (owner_.duringStep) owner_.duringStep();
+    if (!cancelled_ && owner_.cancelWhen) cancelled_ = owner_.cancelWhen(step);
+    return !cancelled_;
+  }
+
+ private:
+  ScriptedProgress& owner_;
+  std::size_t index_;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+ScriptedProgress::ScriptedProgress() { platform::SetProgressDialogs(this); }
+ScriptedProgress::~ScriptedProgress() { platform::SetProgressDialogs(nullptr); }
+
+std::unique_ptr<platform::ProgressDialog> ScriptedProgress::Open(QWidget*, const QString& label) {
+  opened.push_back({label, {}, false});
+  return std::make_unique<ScriptedProgressDialog>(*this, opened.size() - 1);
+}
+
 ScreenSizeOverride::ScreenSizeOverride(QSize size) { platform::SetScreenSizeOverride(size); }
 ScreenSizeOverride::~ScreenSizeOverride() { platform::SetScreenSizeOverride(std::nullopt); }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,6 +12,7 @@
 
 #include "file_dialogs.h"
 #include "message_box.h"
+#include "progress_dialog.h"
 
 namespace morlinde::testing {
 
@@ -57,6 +61,33 @@ class ScriptedFileDialogs : public platform::FileDialogs {
   std::deque<std::optional<QString>> saveChoices;
   std::vector<Asked> openAsked;
   std::vector<Asked> saveAsked;
+};
+
+// Progress dialogs that record what they were told and cancel where the
+// test says, with no clock and no event handled.  Installed for its
+// lifetime.
+class ScriptedProgress : public platform::ProgressDialogs {
+ public:
+  struct Step {
+    std::int64_t done, total;
+  };
+  struct Opened {
+    QString label;
+    std::vector<Step> steps;
+    bool closed = false;
+  };
+
+  ScriptedProgress();
+  ~ScriptedProgress() override;
+
+  std::unique_ptr<platform::ProgressDialog> Open(QWidget* owner, const QString& label) override;
+
+  // Asked at every step; true cancels, as a click on Cancel would, and
+  // every later step of that dialog is cancelled too.  Unset: never.
+  std::function<bool(const Step&)> cancelWhen;
+  // Run at every step, as the events a real dialog lets through would be.
+  std::function<void()> duringStep;
+  std::vector<Opened> opened;
 };
 
 // Makes the primary screen report `size` for its lifetime.

@@ -100,6 +100,9 @@ void TSDIAppForm::FileSave2Execute() {
   const std::optional<QString> path = ChooseSavePath(SaveDialogFileName);
   if (!path || !SavableName(*path)) return;
   const View view = View::Of(state_);
+  // Showing the whole picture may move the window onto the screen; it goes
+  // back with the view.
+  const QPoint place = pos();
   geometry::FrmSizMod3(state_, Screen());
   try {
     // Closed before the view comes back and before an error is shown.
@@ -118,6 +121,7 @@ void TSDIAppForm::FileSave2Execute() {
   } catch (...) {
     view.RestoreTo(state_);
     ImgDisp();
+    move(place);
     throw;
   }
   // A cancel is no failure: the render or the file was given up at the
@@ -125,6 +129,7 @@ void TSDIAppForm::FileSave2Execute() {
   // there is nothing to report.  The view comes back as after a failure.
   view.RestoreTo(state_);
   ImgDisp();
+  move(place);
 }
 
 void TSDIAppForm::ClipoutExecute() {

@@ -208,6 +208,19 @@ TEST_F(SaveTest, TheWholePictureIsTheSourceAtTheRatioFromItsCornerAndTheViewCome
   EXPECT_TRUE(SamePixels(form->Image1->Picture(), view));
 }
 
+// The whole picture is shown at its full size while it is written, which
+// moves a window that grows past the screen; the window goes back with the view.
+TEST_F(SaveTest, TheWindowGoesBackToItsPlaceAfterAWholePictureSave) {
+  Make();
+  LoadUnfitted(300, 200);
+  state.ratio = 900;  // 2700 x 1800, larger than the screen
+  form->move(300, 150);
+  const QRect before = form->frameGeometry();
+  SaveWhole(dir.filePath(QStringLiteral("whole.bmp")));
+  ASSERT_TRUE(messages.shown.empty());
+  EXPECT_EQ(form->frameGeometry(), before);
+}
+
 TEST_F(SaveTest, AFailedWholePictureSaveBringsTheViewBackThenReports) {
   Make();
   Load(300, 200);

@@ -41,6 +41,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   auto* source = static_cast<Source*>(gif->UserData);
   if (length <= 0) return 0;
   const std::size_t count = std::min(static_cast<std::size_t>(length), source->size - source->at);
+  // An empty file has no data pointer at all, and memcpy may not be handed one.
+  if (count == 0) return 0;
   std::memcpy(out, source->data + source->at, count);
   source->at += count;
   return static_cast<int>(count);

@@ -96,13 +96,14 @@ QByteArray DeflatedZeros(std::size_t bytes, const QByteArray& head = {}) {
       left -= step;
     }
     const int flush = first.isEmpty() && left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    first.clear();
     do {
       z.next_out = buffer.data();
       z.avail_out = static_cast<uInt>(buffer.size());
       done = deflate(&z, flush) == Z_STREAM_END;
       out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(buffer.size() - z.avail_out));
     } while (z.avail_out == 0);
+    // Only now: deflate reads the head straight from this buffer.
+    first.clear();
   }
   deflateEnd(&z);
   return out;

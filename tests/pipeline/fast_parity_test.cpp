@@ -30,7 +30,7 @@ using namespace morlinde::pipeline;
 namespace {
 
 // Noise for the clamped sums, a smooth ramp with a little noise for the
-// in-range truncations the Parts are picky about.
+// in-range truncations where a fast path most easily drifts by one.
 void FillPicture(Raster24& r, int w, int h, std::uint32_t seed) {
   r.SetSize(w, h);
   std::mt19937 rng(seed);

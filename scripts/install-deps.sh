@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth xdotool
+  weston qt6-wayland
+  clang-format
   python3
 )
 if [[ "${MORLINDE_WITH_FUZZ:-0}" == 1 ]]; then

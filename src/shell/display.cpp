@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "number_text.h"
 #include "path_text.h"
+#include "scaled_screen.h"
 
 namespace morlinde::shell {
 
@@ -44,7 +45,8 @@ void TSDIAppForm::ShowRendered() {
   // run.  Resizing it now gives back what a whole-picture render left there.
   Image1->SwapPicture(workB_);
   workB_.SetSize(state_.xsizeI, state_.ysizeI);
-  Image1->resize(state_.xsizeI, state_.ysizeI);
+  const double scale = devicePixelRatioF();
+  Image1->resize(geometry::LogicalSide(state_.xsizeI, scale), geometry::LogicalSide(state_.ysizeI, scale));
   SetOuterSize(state_.xsizeF, state_.ysizeF);
 
   using platform::FloatToStrOneDecimal;

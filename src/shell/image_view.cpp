@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include "loader.h"
+#include "scaled_screen.h"
 
 namespace morlinde::shell {
 
@@ -16,24 +17,33 @@ void ImageView::SwapPicture(Raster24& picture) {
   update();
 }
 
+// The picture is counted in device pixels: on a scaled screen it is drawn
+// into a logical rectangle that covers exactly its own pixels, so no pixel
+// is resampled (and without the smoothing hint none would be blended).
 void ImageView::paintEvent(QPaintEvent*) {
   if (view_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), view_);
+  const double scale = devicePixelRatioF();
+  painter.drawImage(QRectF(0.0, 0.0, view_.width() / scale, view_.height() / scale), view_);
+}
+
+QPoint ImageView::DevicePixelAt(QPointF logical) const {
+  const double scale = devicePixelRatioF();
+  return {geometry::DevicePixelAt(logical.x(), scale), geometry::DevicePixelAt(logical.y(), scale)};
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = DevicePixelAt(event->position());
   emit MousePressed(event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = DevicePixelAt(event->position());
   emit MouseReleased(event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void ImageView::wheelEvent(QWheelEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = DevicePixelAt(event->position());
   emit WheelTurned(event->angleDelta(), event->modifiers(), at.x(), at.y());
   event->accept();
 }

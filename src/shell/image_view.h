@@ -8,7 +8,8 @@
 namespace morlinde::shell {
 
 // The image control: shows the displayed raster unscaled from its top-left
-// corner.  It owns the raster and paints it through an image that wraps the
+// corner, one picture pixel per device pixel; the positions it reports are
+// in device pixels too.  It owns the raster and paints it through an image that wraps the
 // same memory, so handing a picture over costs no copy.
 class ImageView : public QWidget {
   Q_OBJECT
@@ -33,6 +34,8 @@ class ImageView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  QPoint DevicePixelAt(QPointF logical) const;
+
   Raster24 picture_;
   QImage view_;  // borrows picture_'s memory
 };

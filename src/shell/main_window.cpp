@@ -15,6 +15,7 @@
 #include "image_view.h"
 #include "interval_timer.h"
 #include "keep_on_screen.h"
+#include "scaled_screen.h"
 #include "screen.h"
 #include "spin_edit.h"
 
@@ -204,22 +205,24 @@ void TSDIAppForm::KeepShortcutsInEdits() {
   for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(filter);
 }
 
+// The sizing rules count the picture in device pixels (scaled_screen.h).
 geometry::ScreenSize TSDIAppForm::Screen() const {
   const QSize size = platform::PrimaryScreenSize();
-  return {size.width(), size.height()};
+  return geometry::RuleScreen({size.width(), size.height()}, devicePixelRatioF());
 }
 
 // The outer size counts the frame the window manager draws; it is known only
 // once the window is shown, so the size is applied again when it changes.
 void TSDIAppForm::SetOuterSize(int width, int height) {
   outerSize_ = QSize(width, height);
+  const geometry::ScreenSize outer = geometry::LogicalOuterSize(width, height, devicePixelRatioF());
   const QRect frame = frameGeometry();
   const QRect client = geometry();
   appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                            frame.bottom() - client.bottom());
   const QSize before = frame.size();
-  resize(std::max(1, width - appliedFrame_.left() - appliedFrame_.right()),
-         std::max(1, height - appliedFrame_.top() - appliedFrame_.bottom()));
+  resize(std::max(1, outer.width - appliedFrame_.left() - appliedFrame_.right()),
+         std::max(1, outer.height - appliedFrame_.top() - appliedFrame_.bottom()));
   if (frameGeometry().size() != before) KeepFrameOnScreen();
 }
 

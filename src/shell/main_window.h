@@ -127,7 +127,8 @@ class TSDIAppForm : public QWidget {
   void Handle(const std::function<void()>& handler);
 
   // The window's outer size, frame included as far as the window manager
-  // tells it.
+  // tells it, from the sizing rules' xsizeF, ysizeF (which count the
+  // picture in device pixels).  OuterSize is in logical pixels.
   void SetOuterSize(int width, int height);
   QSize OuterSize() const;
 

@@ -14,9 +14,13 @@ PACKAGES=(
   weston qt6-wayland
   clang-format
   python3
+  desktop-file-utils xdg-utils appstream
 )
 if [[ "${MORLINDE_WITH_FUZZ:-0}" == 1 ]]; then
   PACKAGES+=(clang libclang-rt-dev)
+fi
+if [[ "${MORLINDE_WITH_SCREENSHOT:-0}" == 1 ]]; then
+  PACKAGES+=(imagemagick)
 fi
 if [[ "${MORLINDE_WITH_OPENCV:-0}" == 1 ]]; then
   PACKAGES+=(libopencv-dev)

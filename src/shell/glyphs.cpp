@@ -1,7 +1,7 @@
 #include "glyphs.h"
 
+#include <QDirIterator>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 namespace morlinde::shell {
@@ -106,25 +106,14 @@ QIcon ToolGlyph(int index) {
 }
 
 QIcon WindowIcon() {
-  QPixmap pixmap = Canvas(32);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(60, 40, 20), 2));
-  p.setBrush(QColor(130, 190, 240));
-  p.drawRect(2, 4, 28, 24);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(250, 210, 60));
-  p.drawEllipse(QPointF(23, 11), 3.5, 3.5);
-  QPainterPath hills;
-  hills.moveTo(3, 27);
-  hills.lineTo(11, 13);
-  hills.lineTo(17, 21);
-  hills.lineTo(21, 17);
-  hills.lineTo(29, 27);
-  hills.closeSubpath();
-  p.setBrush(QColor(60, 140, 70));
-  p.drawPath(hills);
-  return QIcon(pixmap);
+  // Every size tools/make_icons.py draws, built into the program.
+  QIcon builtin;
+  QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral(MORLINDE_APP_ID ".png")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (sizes.hasNext()) {
+    builtin.addFile(sizes.next());
+  }
+  return QIcon::fromTheme(QStringLiteral(MORLINDE_APP_ID), builtin);
 }
 
 }  // namespace morlinde::shell

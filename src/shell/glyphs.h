@@ -10,7 +10,8 @@ namespace morlinde::shell {
 // an empty icon.
 QIcon ToolGlyph(int index);
 
-// The window icon: a framed landscape, 32 x 32.
+// The window icon: the program's icon from the desktop theme where it is
+// installed, else the same artwork built into the program.
 QIcon WindowIcon();
 
 }  // namespace morlinde::shell

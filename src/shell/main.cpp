@@ -13,6 +13,9 @@ int main(int argc, char* argv[]) {
   // The state outlives both windows.
   static morlinde::ViewerState state;
   QApplication app(argc, argv);
+  // Names the installed desktop entry, by which a Wayland compositor finds
+  // the window's name and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(MORLINDE_APP_ID));
   // Read from argv after the application object has taken its own options
   // (-platform and the like) out of it.  Not QApplication::arguments(): a
   // file name is bytes, and its text form loses those that are not UTF-8.

@@ -139,6 +139,16 @@ TEST_F(WindowTest, StartsWithCaptionPlaceSizeAndModes) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// The icon the desktop shows for the installed program, built into the
+// window at each size drawn, so that no size is a blurred scaling of another.
+TEST_F(WindowTest, CarriesTheProgramIconAtEverySizeDrawn) {
+  Make();
+  const QList<QSize> sizes = form->windowIcon().availableSizes();
+  for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    EXPECT_TRUE(sizes.contains(QSize(side, side))) << side << " x " << side << " missing";
+  }
+}
+
 TEST_F(WindowTest, TabGoesThroughToolBar3ThenToolBar2ThenToolBar1) {
   Make();
   const std::vector<QWidget*> expected = {

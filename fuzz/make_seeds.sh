@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 c=fuzz/corpus
 mkdir -p $c/bmp $c/jpeg $c/tiff $c/gif $c/png
-R=build/src/shell/morlinde-render
+R=build/src/render/morlinde-render
 for k in bmp:bmp jpg:jpeg tif:tiff gif:gif png:png; do
   $R --ratio 2 data/sample.png "$c/${k##*:}/base.${k%%:*}"
 done

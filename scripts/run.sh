@@ -12,5 +12,5 @@ if [[ -x "$root/build/src/shell/morlinde" ]]; then
 fi
 # Until the window exists, render the picture headless next to it.
 out="${TMPDIR:-/tmp}/morlinde-preview.png"
-"$root/build/src/shell/morlinde-render" "$picture" "$out"
+"$root/build/src/render/morlinde-render" "$picture" "$out"
 echo "Rendered $picture to $out"

@@ -13,7 +13,7 @@
 #include "picture_files.h"
 #include "run_render.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 namespace {
 
 using testing::RenderRun;
@@ -102,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(Arguments, RenderCliTest, ::testing::ValuesIn(kCliCases
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

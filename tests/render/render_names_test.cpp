@@ -27,7 +27,7 @@
 #include "viewer_state.h"
 #include "writer.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 namespace {
 
 using testing::RenderRun;
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, RenderFailedSaveTest, ::testing::ValuesIn(kF
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

@@ -9,7 +9,7 @@
 
 #include "methods.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 namespace {
 
 std::string NameOf(const pipeline::MethodRow* row) { return row ? std::string(row->name) : "(none)"; }
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderAreaTest, ::testing::ValuesIn(kAreaCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

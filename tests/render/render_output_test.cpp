@@ -20,7 +20,7 @@
 #include "viewer_state.h"
 #include "writer.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 namespace {
 
 using imageio::testing::Bgr;
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(Examples, RenderNumericTest, ::testing::ValuesIn(kNumer
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

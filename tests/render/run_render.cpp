@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace morlinde::shell::testing {
+namespace morlinde::render::testing {
 
 RenderRun RunRender(const QStringList& args) {
   QProcess process;
@@ -92,4 +92,4 @@ RenderRun RunRenderBytes(const std::vector<std::string>& args) {
   return run;
 }
 
-}  // namespace morlinde::shell::testing
+}  // namespace morlinde::render::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace morlinde::shell::testing {
+namespace morlinde::render::testing {
 
 struct RenderRun {
   bool crashed = false;
@@ -22,4 +22,4 @@ RenderRun RunRender(const QStringList& args);
 // QString cannot carry such a name to the program.
 RenderRun RunRenderBytes(const std::vector<std::string>& args);
 
-}  // namespace morlinde::shell::testing
+}  // namespace morlinde::render::testing

@@ -9,7 +9,7 @@
 
 #include "viewer_state.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 
 // What the command line asks for.  The method fields hold the display names
 // of the method tables, as the viewer state does.
@@ -62,4 +62,4 @@ AreaSize RenderAreaSize(const RenderOptions& options, int picture_width, int pic
 // into the state, whose bmp0 already holds the picture.
 void ApplyRenderOptions(const RenderOptions& options, ViewerState& s);
 
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

@@ -11,7 +11,7 @@
 
 #include "methods.h"
 
-namespace morlinde::shell {
+namespace morlinde::render {
 namespace {
 
 using pipeline::FindOption;
@@ -195,4 +195,4 @@ void ApplyRenderOptions(const RenderOptions& options, ViewerState& s) {
   s.ysizeI = area.height;
 }
 
-}  // namespace morlinde::shell
+}  // namespace morlinde::render

@@ -26,7 +26,7 @@ using namespace morlinde;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-int Render(const shell::RenderOptions& options) {
+int Render(const render::RenderOptions& options) {
   const int input_kind = imageio::KindCodeForPath(options.input);
   if (input_kind < imageio::kBmp) {
     std::cerr << "morlinde-render: " << options.input << ": not a .bmp, .jpg, .tif, .gif or .png file\n";
@@ -44,7 +44,7 @@ int Render(const shell::RenderOptions& options) {
   s.CurrentFile = options.input;
   pipeline::InitAve(s);
   pipeline::CalcAve(s);
-  shell::ApplyRenderOptions(options, s);
+  render::ApplyRenderOptions(options, s);
 
   Raster24 A;
   Raster24 B;
@@ -62,15 +62,15 @@ int Render(const shell::RenderOptions& options) {
 int main(int argc, char** argv) {
   // Parsed before the application object exists, which sets the process
   // locale from the environment.
-  shell::RenderOptions options;
+  render::RenderOptions options;
   try {
-    options = shell::ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const shell::UsageError& e) {
+    options = render::ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const render::UsageError& e) {
     std::cerr << "morlinde-render: " << e.what() << "\nTry 'morlinde-render --help'.\n";
     return kExitUsage;
   }
   if (options.help) {
-    std::cout << shell::RenderUsage();
+    std::cout << render::RenderUsage();
     return 0;
   }
 

@@ -26,23 +26,22 @@ IntervalTimer::IntervalTimer(QObject* parent) : QObject(parent) { SetClock(std::
 
 IntervalTimer::~IntervalTimer() = default;
 
-void IntervalTimer::SetEnabled(bool enabled) {
-  if (enabled) {
-    if (model_.Enable()) clock_->Start(model_.IntervalMs());
-  } else if (model_.Disable()) {
-    clock_->Stop();
-  }
+void IntervalTimer::Start(int ms) {
+  running_ = true;
+  periodMs_ = ms;
+  clock_->Start(ms);
 }
 
-void IntervalTimer::SetInterval(int ms) {
-  if (model_.SetInterval(ms)) clock_->Start(model_.IntervalMs());
+void IntervalTimer::Stop() {
+  running_ = false;
+  clock_->Stop();
 }
 
 void IntervalTimer::SetClock(std::unique_ptr<TickClock> clock) {
   if (clock_) clock_->Stop();
   clock_ = std::move(clock);
   clock_->SetOnTick([this] { Elapsed(); });
-  if (model_.Enabled()) clock_->Start(model_.IntervalMs());
+  if (running_) clock_->Start(periodMs_);
 }
 
 void IntervalTimer::Elapsed() {

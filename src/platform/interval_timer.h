@@ -5,10 +5,6 @@
 
 #include <QObject>
 
-#include "slide_timer.h"
-
-class QTimer;
-
 namespace morlinde::platform {
 
 // The clock under an IntervalTimer: a period that calls back each time it
@@ -30,13 +26,10 @@ class TickClock {
   std::function<void()> onTick_;
 };
 
-// The classic window-message timer: enabled or not, with an interval that,
-// when set to the value it already has, leaves the running period alone
-// (QTimer::setInterval restarts it every time).  The rules are
-// slideshow::TimerModel's; this class only arms its clock when they say so.
-// Ticks go on while a modal dialog is open, except that a tick falling due
-// while the previous one is still being handled (its own message box is
-// open) is dropped, so that a failing tick cannot stack up boxes.
+// A periodic timer that never re-enters its own handler: the toolkit's
+// modal loops (message boxes, dialogs) go on delivering timer events, so a
+// tick falling due while the previous one is still being handled (its own
+// message box is open) is dropped rather than stacked inside it.
 class IntervalTimer : public QObject {
   Q_OBJECT
 
@@ -44,13 +37,14 @@ class IntervalTimer : public QObject {
   explicit IntervalTimer(QObject* parent = nullptr);
   ~IntervalTimer() override;
 
-  bool Enabled() const { return model_.Enabled(); }
-  int IntervalMs() const { return model_.IntervalMs(); }
-  void SetEnabled(bool enabled);
-  void SetInterval(int ms);
+  bool Running() const { return running_; }
+  // (Re)starts the period, also when it runs already: the next tick comes
+  // ms from now.
+  void Start(int ms);
+  void Stop();
 
   // Replaces the clock (the toolkit's timer by default); a running timer
-  // goes on with its interval on the new clock.
+  // goes on with its period on the new clock.
   void SetClock(std::unique_ptr<TickClock> clock);
 
  signals:
@@ -59,8 +53,9 @@ class IntervalTimer : public QObject {
  private:
   void Elapsed();
 
-  slideshow::TimerModel model_;
   std::unique_ptr<TickClock> clock_;
+  bool running_ = false;
+  int periodMs_ = 0;
   bool inTick_ = false;
 };
 

@@ -13,10 +13,10 @@
 #include "filesystem_lister.h"
 #include "guard.h"
 #include "image_view.h"
-#include "interval_timer.h"
 #include "keep_on_screen.h"
 #include "scaled_screen.h"
 #include "screen.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 
 namespace morlinde::shell {
@@ -197,7 +197,7 @@ void TSDIAppForm::BindHandlers() {
   connect(Image1, &ImageView::WheelTurned, this, [this](QPoint angle, Qt::KeyboardModifiers m, int x, int y) {
     Handle([=, this] { Image1Wheel(angle, m, x, y); });
   });
-  connect(Timer1, &platform::IntervalTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
+  connect(Timer1, &SlideShowTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
 }
 
 void TSDIAppForm::KeepShortcutsInEdits() {

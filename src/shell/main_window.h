@@ -24,7 +24,6 @@ class QPushButton;
 class QToolButton;
 
 namespace morlinde::platform {
-class IntervalTimer;
 class SpinEdit;
 }  // namespace morlinde::platform
 
@@ -36,6 +35,7 @@ namespace morlinde::shell {
 
 class ImageView;
 class PicturePrefetch;
+class SlideShowTimer;
 class TAboutBox;
 
 // The filter of the open and save dialogs.
@@ -219,7 +219,7 @@ class TSDIAppForm : public QWidget {
   QAction* EditCopy1;
   QAction* EditPaste1;
 
-  platform::IntervalTimer* Timer1;
+  SlideShowTimer* Timer1;
   TAboutBox* AboutBox = nullptr;
 
   // The name last chosen in the open and save dialogs.

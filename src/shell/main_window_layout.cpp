@@ -11,8 +11,8 @@
 
 #include "glyphs.h"
 #include "image_view.h"
-#include "interval_timer.h"
 #include "main_window.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 
 namespace morlinde::shell {
@@ -192,7 +192,7 @@ void TSDIAppForm::BuildControls() {
   Image1 = new ImageView(this);
   Image1->setGeometry(6, 92, 203, 148);
 
-  Timer1 = new platform::IntervalTimer(this);
+  Timer1 = new SlideShowTimer(this);
   Timer1->SetInterval(5000);
 }
 

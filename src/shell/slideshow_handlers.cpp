@@ -1,8 +1,8 @@
 // The slide show: the timer steps forward through the folder like the next
 // button.
-#include "interval_timer.h"
 #include "main_window.h"
 #include "modal_dialog.h"
+#include "slide_show_timer.h"
 #include "slide_timer.h"
 #include "spin_edit.h"
 

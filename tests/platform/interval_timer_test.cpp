@@ -23,44 +23,46 @@ struct Timed {
   }
 };
 
-TEST(IntervalTimer, StartsAtItsDesignIntervalAndOnlyADifferentValueReArms) {
+// A plain timer: every start re-arms the period, whatever it was.
+TEST(IntervalTimer, EveryStartReArmsAndStopStops) {
   Timed t;
-  EXPECT_FALSE(t.timer.Enabled());
-  t.timer.SetEnabled(true);
-  t.timer.SetEnabled(true);  // already running: nothing
-  EXPECT_EQ(t.clock->starts, std::vector<int>{5000});
-
+  EXPECT_FALSE(t.timer.Running());
+  t.timer.Start(5000);
+  t.timer.Start(5000);
+  t.timer.Start(3000);
+  EXPECT_TRUE(t.timer.Running());
+  EXPECT_EQ(t.clock->starts, (std::vector<int>{5000, 5000, 3000}));
   t.clock->Fire();
-  EXPECT_EQ(t.ticks.count(), 1);
-  t.timer.SetInterval(3000);
-  t.timer.SetInterval(3000);  // the same value leaves the period alone
-  EXPECT_EQ(t.clock->starts, (std::vector<int>{5000, 3000}));
-  EXPECT_EQ(t.timer.IntervalMs(), 3000);
+  t.clock->Fire();
+  EXPECT_EQ(t.ticks.count(), 2);
 
-  t.timer.SetEnabled(false);
-  t.timer.SetEnabled(false);
+  t.timer.Stop();
+  EXPECT_FALSE(t.timer.Running());
   EXPECT_EQ(t.clock->stops, 1);
-  t.timer.SetInterval(7000);  // stopped: only remembered
-  EXPECT_EQ(t.clock->starts.size(), 2u);
-  t.timer.SetEnabled(true);
-  EXPECT_EQ(t.clock->starts, (std::vector<int>{5000, 3000, 7000}));
+  EXPECT_FALSE(t.clock->running);
 }
 
-TEST(IntervalTimer, ARunningTimerMovesToANewClock) {
+TEST(IntervalTimer, ARunningTimerMovesToANewClockWithItsPeriod) {
   Timed t;
-  t.timer.SetEnabled(true);
+  t.timer.Start(3000);
   int oldClockStops = 0;
   t.clock->stopsSeen = &oldClockStops;  // the old clock is released by the move
   auto next = std::make_unique<ManualClock>();
   ManualClock* second = next.get();
   t.timer.SetClock(std::move(next));
   EXPECT_EQ(oldClockStops, 1);
-  EXPECT_EQ(second->starts, std::vector<int>{5000});
+  EXPECT_EQ(second->starts, std::vector<int>{3000});
+
+  t.timer.Stop();
+  auto third = std::make_unique<ManualClock>();
+  ManualClock* stopped = third.get();
+  t.timer.SetClock(std::move(third));
+  EXPECT_TRUE(stopped->starts.empty());  // a stopped timer stays stopped
 }
 
 TEST(IntervalTimer, ATickDueWhileThePreviousIsStillHandledIsDropped) {
   Timed t;
-  t.timer.SetEnabled(true);
+  t.timer.Start(5000);
   int nested = 0;
   QObject::connect(&t.timer, &IntervalTimer::Timeout, [&] {
     if (nested++ == 0) t.clock->Fire();  // as a message box's own loop would
@@ -72,14 +74,13 @@ TEST(IntervalTimer, ATickDueWhileThePreviousIsStillHandledIsDropped) {
 }
 
 // The toolkit's own clock, with a period short enough not to wait on.
-TEST(IntervalTimer, ToolkitClockTicksPeriodicallyUntilDisabled) {
+TEST(IntervalTimer, ToolkitClockTicksPeriodicallyUntilStopped) {
   IntervalTimer timer;
   QSignalSpy ticks(&timer, &IntervalTimer::Timeout);
-  timer.SetInterval(10);
-  timer.SetEnabled(true);
+  timer.Start(10);
   ASSERT_TRUE(ticks.wait(5000));
   ASSERT_TRUE(ticks.wait(5000));
-  timer.SetEnabled(false);
+  timer.Stop();
   const auto seen = ticks.count();
   QTest::qWait(50);
   EXPECT_EQ(ticks.count(), seen);

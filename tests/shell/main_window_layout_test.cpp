@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "image_view.h"
-#include "interval_timer.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 #include "window_fixture.h"
 

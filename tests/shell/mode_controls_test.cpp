@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "interval_timer.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 #include "window_fixture.h"
 

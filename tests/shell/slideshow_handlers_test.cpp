@@ -11,10 +11,10 @@
 
 #include "about_box.h"
 #include "handler_fixture.h"
-#include "interval_timer.h"
 #include "loader.h"
 #include "manual_clock.h"
 #include "picture_kind.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 
 namespace morlinde::testing {

@@ -26,6 +26,13 @@ QRect AvailableArea(const QWidget& window) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
 void SetScreenSizeOverride(std::optional<QSize> size) { Override() = size; }
 
 }  // namespace morlinde::platform

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -16,6 +17,11 @@ QSize PrimaryScreenSize();
 // screen less its panels), in screen coordinates.  Under the override it is
 // the whole overridden screen from (0, 0).
 QRect AvailableArea(const QWidget& window);
+
+// The frame the window manager draws around `window`, as far as it has told
+// the toolkit: none before the window is first shown, and it may change
+// once shown (a window manager that adds its frame late).
+QMargins FrameMargins(const QWidget& window);
 
 // Makes PrimaryScreenSize and AvailableArea report the given size instead of
 // the display's, so that sizing behaves the same on every machine under

@@ -115,78 +115,88 @@ void TSDIAppForm::Handle(const std::function<void()>& handler) {
   platform::RunGuarded(handler);
 }
 
+// The slot for one handler: it runs under Handle.
+std::function<void()> TSDIAppForm::Runs(void (TSDIAppForm::*handler)()) {
+  return [this, handler] { Handle([this, handler] { (this->*handler)(); }); };
+}
+
 void TSDIAppForm::BindHandlers() {
-  const auto bind = [this](QAction* action, void (TSDIAppForm::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
-  };
-  bind(FileOpen1, &TSDIAppForm::FileOpen1Execute);
-  bind(FileSave1, &TSDIAppForm::FileSave1Execute);
-  bind(FileSave2, &TSDIAppForm::FileSave2Execute);
-  bind(Clipin, &TSDIAppForm::ClipinExecute);
-  bind(Clipout, &TSDIAppForm::ClipoutExecute);
-  bind(ImgIncInc, &TSDIAppForm::ImgIncIncExecute);
-  bind(ImgInc, &TSDIAppForm::ImgIncExecute);
-  bind(ImgDec, &TSDIAppForm::ImgDecExecute);
-  bind(ImgDecDec, &TSDIAppForm::ImgDecDecExecute);
-  bind(Org, &TSDIAppForm::OrgExecute);
-  bind(Rst, &TSDIAppForm::RstExecute);
+  using Handler = void (TSDIAppForm::*)();
+  for (const auto& [action, handler] : {
+           std::pair<QAction*, Handler>{FileOpen1, &TSDIAppForm::FileOpen1Execute},
+           {FileSave1, &TSDIAppForm::FileSave1Execute},
+           {FileSave2, &TSDIAppForm::FileSave2Execute},
+           {Clipin, &TSDIAppForm::ClipinExecute},
+           {Clipout, &TSDIAppForm::ClipoutExecute},
+           {ImgIncInc, &TSDIAppForm::ImgIncIncExecute},
+           {ImgInc, &TSDIAppForm::ImgIncExecute},
+           {ImgDec, &TSDIAppForm::ImgDecExecute},
+           {ImgDecDec, &TSDIAppForm::ImgDecDecExecute},
+           {Org, &TSDIAppForm::OrgExecute},
+           {Rst, &TSDIAppForm::RstExecute},
+       }) {
+    connect(action, &QAction::triggered, this, Runs(handler));
+  }
 
   // The standard edit actions act on the focused edit box.
-  const auto bindEdit = [this](QAction* action, const std::function<void(QLineEdit*)>& operation) {
+  for (const auto& [action, operation] : {
+           std::pair<QAction*, void (*)(QLineEdit*)>{EditCut1, [](QLineEdit* edit) { edit->cut(); }},
+           {EditCopy1, [](QLineEdit* edit) { edit->copy(); }},
+           {EditPaste1, [](QLineEdit* edit) { edit->paste(); }},
+       }) {
     connect(action, &QAction::triggered, this, [operation] {
       if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) operation(edit);
     });
-  };
-  bindEdit(EditCut1, [](QLineEdit* edit) { edit->cut(); });
-  bindEdit(EditCopy1, [](QLineEdit* edit) { edit->copy(); });
-  bindEdit(EditPaste1, [](QLineEdit* edit) { edit->paste(); });
+  }
 
   // Controls bound to an action run the action.
-  const auto run = [this](QAbstractButton* button, QAction* action) {
+  for (const auto& [button, action] : {
+           std::pair<QAbstractButton*, QAction*>{ToolButton1, FileOpen1},
+           {ToolButton2, FileSave1},
+           {ToolButton3, FileSave2},
+           {Button_Ci, Clipin},
+           {Button_Co, Clipout},
+           {Button_R, Rst},
+           {Button_PP, ImgIncInc},
+           {Button_P, ImgInc},
+           {Button_M, ImgDec},
+           {Button_MM, ImgDecDec},
+           {Button_O, Org},
+       }) {
     connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
-  };
-  run(ToolButton1, FileOpen1);
-  run(ToolButton2, FileSave1);
-  run(ToolButton3, FileSave2);
-  run(Button_Ci, Clipin);
-  run(Button_Co, Clipout);
-  run(Button_R, Rst);
-  run(Button_PP, ImgIncInc);
-  run(Button_P, ImgInc);
-  run(Button_M, ImgDec);
-  run(Button_MM, ImgDecDec);
-  run(Button_O, Org);
+  }
 
-  const auto click = [this](QAbstractButton* button, void (TSDIAppForm::*handler)()) {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
-  };
-  click(Button_YP, &TSDIAppForm::Button_YPClick);
-  click(Button_YM, &TSDIAppForm::Button_YMClick);
-  click(Button_VP, &TSDIAppForm::Button_VPClick);
-  click(Button_VM, &TSDIAppForm::Button_VMClick);
-  click(Button_UP, &TSDIAppForm::Button_UPClick);
-  click(Button_UM, &TSDIAppForm::Button_UMClick);
-  click(Button_V, &TSDIAppForm::Button_VClick);
-  click(Button_EPP, &TSDIAppForm::Button_EPPClick);
-  click(Button_EP, &TSDIAppForm::Button_EPClick);
-  click(Button_EM, &TSDIAppForm::Button_EMClick);
-  click(Button_EMM, &TSDIAppForm::Button_EMMClick);
-  click(Button_BF, &TSDIAppForm::Button_BFClick);
-  click(Button_FW, &TSDIAppForm::Button_FWClick);
-  click(Button_SP, &TSDIAppForm::Button_SPClick);
-  click(Button_SE, &TSDIAppForm::Button_SEClick);
+  for (const auto& [button, handler] : {
+           std::pair<QAbstractButton*, Handler>{Button_YP, &TSDIAppForm::Button_YPClick},
+           {Button_YM, &TSDIAppForm::Button_YMClick},
+           {Button_VP, &TSDIAppForm::Button_VPClick},
+           {Button_VM, &TSDIAppForm::Button_VMClick},
+           {Button_UP, &TSDIAppForm::Button_UPClick},
+           {Button_UM, &TSDIAppForm::Button_UMClick},
+           {Button_V, &TSDIAppForm::Button_VClick},
+           {Button_EPP, &TSDIAppForm::Button_EPPClick},
+           {Button_EP, &TSDIAppForm::Button_EPClick},
+           {Button_EM, &TSDIAppForm::Button_EMClick},
+           {Button_EMM, &TSDIAppForm::Button_EMMClick},
+           {Button_BF, &TSDIAppForm::Button_BFClick},
+           {Button_FW, &TSDIAppForm::Button_FWClick},
+           {Button_SP, &TSDIAppForm::Button_SPClick},
+           {Button_SE, &TSDIAppForm::Button_SEClick},
+       }) {
+    connect(button, &QAbstractButton::clicked, this, Runs(handler));
+  }
 
-  const auto change = [this](platform::SpinEdit* spin, void (TSDIAppForm::*handler)()) {
-    connect(spin, &platform::SpinEdit::Changed, this,
-            [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
-  };
-  change(SpinEdit_EM, &TSDIAppForm::SpinEdit_EMChange);
-  change(SpinEdit_T, &TSDIAppForm::SpinEdit_TChange);
-  change(SpinEdit_IM, &TSDIAppForm::SpinEdit_IMChange);
-  change(SpinEdit_IS, &TSDIAppForm::SpinEdit_ISChange);
-  change(SpinEdit_AM, &TSDIAppForm::SpinEdit_AMChange);
-  change(SpinEdit_AC, &TSDIAppForm::SpinEdit_ACChange);
+  for (const auto& [spin, handler] : {
+           std::pair<platform::SpinEdit*, Handler>{SpinEdit_EM, &TSDIAppForm::SpinEdit_EMChange},
+           {SpinEdit_T, &TSDIAppForm::SpinEdit_TChange},
+           {SpinEdit_IM, &TSDIAppForm::SpinEdit_IMChange},
+           {SpinEdit_IS, &TSDIAppForm::SpinEdit_ISChange},
+           {SpinEdit_AM, &TSDIAppForm::SpinEdit_AMChange},
+           {SpinEdit_AC, &TSDIAppForm::SpinEdit_ACChange},
+       }) {
+    connect(spin, &platform::SpinEdit::Changed, this, Runs(handler));
+  }
+  connect(Timer1, &SlideShowTimer::Timeout, this, Runs(&TSDIAppForm::Timer1Timer));
 
   connect(Image1, &ImageView::MousePressed, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     Handle([=, this] { Image1MouseDown(b, m, x, y); });
@@ -197,7 +207,6 @@ void TSDIAppForm::BindHandlers() {
   connect(Image1, &ImageView::WheelTurned, this, [this](QPoint angle, Qt::KeyboardModifiers m, int x, int y) {
     Handle([=, this] { Image1Wheel(angle, m, x, y); });
   });
-  connect(Timer1, &SlideShowTimer::Timeout, this, [this] { Handle([this] { Timer1Timer(); }); });
 }
 
 void TSDIAppForm::KeepShortcutsInEdits() {
@@ -216,11 +225,8 @@ geometry::ScreenSize TSDIAppForm::Screen() const {
 void TSDIAppForm::SetOuterSize(int width, int height) {
   outerSize_ = QSize(width, height);
   const geometry::ScreenSize outer = geometry::LogicalOuterSize(width, height, devicePixelRatioF());
-  const QRect frame = frameGeometry();
-  const QRect client = geometry();
-  appliedFrame_ = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
-  const QSize before = frame.size();
+  appliedFrame_ = platform::FrameMargins(*this);
+  const QSize before = frameGeometry().size();
   resize(std::max(1, outer.width - appliedFrame_.left() - appliedFrame_.right()),
          std::max(1, outer.height - appliedFrame_.top() - appliedFrame_.bottom()));
   if (frameGeometry().size() != before) KeepFrameOnScreen();
@@ -244,12 +250,8 @@ QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }
 bool TSDIAppForm::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && !isMaximized() && !isFullScreen() &&
-      outerSize_.isValid()) {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QMargins now(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                       frame.bottom() - client.bottom());
-    if (now != appliedFrame_) SetOuterSize(outerSize_.width(), outerSize_.height());
+      outerSize_.isValid() && platform::FrameMargins(*this) != appliedFrame_) {
+    SetOuterSize(outerSize_.width(), outerSize_.height());
   }
   return handled;
 }

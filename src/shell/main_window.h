@@ -243,6 +243,8 @@ class TSDIAppForm : public QWidget {
   // read-outs (display.cpp).
   void ShowRendered();
   void BindHandlers();
+  // A slot that runs the handler through Handle.
+  std::function<void()> Runs(void (TSDIAppForm::*handler)());
   void SetTabOrder();
   void KeepShortcutsInEdits();
   // Keys that stand for buttons, and Enter on buttons (key_handlers.cpp).

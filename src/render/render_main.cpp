@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer.h"
 #include "colour.h"
 #include "display_run.h"
 #include "errors.h"
@@ -16,6 +17,7 @@
 #include "picture_kind.h"
 #include "raster24.h"
 #include "render_options.h"
+#include "version.h"
 #include "viewer_state.h"
 #include "writer.h"
 
@@ -69,10 +71,8 @@ int main(int argc, char** argv) {
     std::cerr << "morlinde-render: " << e.what() << "\nTry 'morlinde-render --help'.\n";
     return kExitUsage;
   }
-  if (options.help) {
-    std::cout << render::RenderUsage();
-    return 0;
-  }
+  if (options.help) return cli::PrintAnswer("morlinde-render", render::RenderUsage());
+  if (options.version) return cli::PrintAnswer("morlinde-render", cli::VersionText("morlinde-render"));
 
   // The image coders load as plug-ins without a display; a core application
   // is enough.

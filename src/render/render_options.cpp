@@ -7,20 +7,28 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <variant>
 
 #include "methods.h"
 
 namespace morlinde::render {
 namespace {
 
-using pipeline::FindOption;
 using pipeline::MethodRow;
 
 constexpr long long kIntMin = std::numeric_limits<int>::min();
 constexpr long long kIntMax = std::numeric_limits<int>::max();
 
 [[noreturn]] void Usage(const std::string& text) { throw UsageError(text); }
+
+// A method table's option names, in the table's order.
+std::string Choices(std::span<const MethodRow> table) {
+  std::string choices;
+  for (const MethodRow& row : table) choices += (choices.empty() ? "" : " | ") + std::string(row.option);
+  return choices;
+}
 
 int ParseInt(const std::string& option, const std::string& text, long long low, long long high) {
   long long value = 0;
@@ -48,12 +56,11 @@ double ParseDouble(const std::string& option, const std::string& text) {
   return value;
 }
 
-template <std::size_t N>
-std::string ParseName(const std::string& option, const std::string& text, const MethodRow (&table)[N]) {
-  if (const MethodRow* row = FindOption(table, text)) return std::string(row->name);
-  std::string choices;
-  for (const MethodRow& row : table) choices += (choices.empty() ? "" : " | ") + std::string(row.option);
-  Usage(option + ": unknown name '" + text + "' (one of " + choices + ")");
+std::string ParseName(const std::string& option, const std::string& text, std::span<const MethodRow> table) {
+  for (const MethodRow& row : table) {
+    if (row.option == text) return std::string(row.name);
+  }
+  Usage(option + ": unknown name '" + text + "' (one of " + Choices(table) + ")");
 }
 
 void ParseSize(const std::string& text, RenderOptions& o) {
@@ -64,33 +71,62 @@ void ParseSize(const std::string& text, RenderOptions& o) {
   o.has_size = true;
 }
 
-template <std::size_t N>
-std::string DefaultName(const MethodRow (&table)[N], std::string_view option) {
-  return std::string(FindOption(table, option)->name);
-}
+// What an option's value is and which field takes it.
+struct WholeNumber {
+  int RenderOptions::*field;
+  long long low;
+  long long high;
+};
+struct Number {
+  double RenderOptions::*field;
+};
+struct MethodName {
+  std::string RenderOptions::*field;
+  std::span<const MethodRow> table;
+};
+struct AreaValue {};
+using ValueKind = std::variant<WholeNumber, Number, MethodName, AreaValue>;
 
-// Every option takes one value; each row reads it into its field.
+// One option: it takes one value, and its row is all the parser and --help
+// know of it.
 struct OptionRow {
   std::string_view name;
-  void (*set)(RenderOptions& o, const std::string& name, const std::string& value);
+  std::string_view value;     // the value's name in --help
+  std::string_view meaning;   // what it sets, for --help
+  std::string_view fallback;  // the value used when it is not given, as typed; empty: none
+  ValueKind kind;
 };
-
-using Text = const std::string&;
 
 constexpr OptionRow kOptions[] = {
-    {"--ratio", [](RenderOptions& o, Text n, Text v) { o.ratio = ParseInt(n, v, 1, 10000); }},
-    {"--dx", [](RenderOptions& o, Text n, Text v) { o.dX = ParseInt(n, v, kIntMin, kIntMax); }},
-    {"--dy", [](RenderOptions& o, Text n, Text v) { o.dY = ParseInt(n, v, kIntMin, kIntMax); }},
-    {"--size", [](RenderOptions& o, Text, Text v) { ParseSize(v, o); }},
-    {"--interp", [](RenderOptions& o, Text n, Text v) { o.Hokan = ParseName(n, v, pipeline::kHokanTable); }},
-    {"--smooth", [](RenderOptions& o, Text n, Text v) { o.Ave = ParseName(n, v, pipeline::kAveTable); }},
-    {"--passes", [](RenderOptions& o, Text n, Text v) { o.AveNum = ParseInt(n, v, 0, 5); }},
-    {"--sharpen", [](RenderOptions& o, Text n, Text v) { o.Edge = ParseName(n, v, pipeline::kEdgeTable); }},
-    {"--coef-y", [](RenderOptions& o, Text n, Text v) { o.CoefY = ParseDouble(n, v); }},
-    {"--coef-u", [](RenderOptions& o, Text n, Text v) { o.CoefU = ParseDouble(n, v); }},
-    {"--coef-v", [](RenderOptions& o, Text n, Text v) { o.CoefV = ParseDouble(n, v); }},
-    {"--coef-e", [](RenderOptions& o, Text n, Text v) { o.CoefE = ParseDouble(n, v); }},
+    {"--ratio", "N", "zoom percent", "100", WholeNumber{&RenderOptions::ratio, 1, 10000}},
+    {"--dx", "N", "pan offset across, in source pixels", "0", WholeNumber{&RenderOptions::dX, kIntMin, kIntMax}},
+    {"--dy", "N", "pan offset down, in source pixels", "0", WholeNumber{&RenderOptions::dY, kIntMin, kIntMax}},
+    {"--size", "WxH", "image-area size", "", AreaValue{}},
+    {"--interp", "NAME", "interpolation", "bicubic4", MethodName{&RenderOptions::Hokan, pipeline::kHokanTable}},
+    {"--smooth", "NAME", "smoothing", "gauss3", MethodName{&RenderOptions::Ave, pipeline::kAveTable}},
+    {"--passes", "N", "smoothing passes", "1", WholeNumber{&RenderOptions::AveNum, 0, 5}},
+    {"--sharpen", "NAME", "sharpening", "all3", MethodName{&RenderOptions::Edge, pipeline::kEdgeTable}},
+    {"--coef-y", "F", "brightness shift", "0", Number{&RenderOptions::CoefY}},
+    {"--coef-u", "F", "blueness shift", "0", Number{&RenderOptions::CoefU}},
+    {"--coef-v", "F", "redness shift", "0", Number{&RenderOptions::CoefV}},
+    {"--coef-e", "F", "sharpening strength", "1", Number{&RenderOptions::CoefE}},
 };
+
+template <class... Ways>
+struct Overloaded : Ways... {
+  using Ways::operator()...;
+};
+
+void Set(const OptionRow& row, const std::string& value, RenderOptions& o) {
+  const std::string name(row.name);
+  std::visit(Overloaded{
+                 [&](const WholeNumber& v) { o.*v.field = ParseInt(name, value, v.low, v.high); },
+                 [&](const Number& v) { o.*v.field = ParseDouble(name, value); },
+                 [&](const MethodName& v) { o.*v.field = ParseName(name, value, v.table); },
+                 [&](const AreaValue&) { ParseSize(value, o); },
+             },
+             row.kind);
+}
 
 const OptionRow* FindRow(std::string_view name) {
   for (const OptionRow& row : kOptions) {
@@ -99,17 +135,52 @@ const OptionRow* FindRow(std::string_view name) {
   return nullptr;
 }
 
+// The help of one option: its name and value, what it sets, the values it
+// takes and its default.
+std::string OptionHelp(const OptionRow& row) {
+  constexpr std::size_t kColumn = 19;
+  const std::string below = "\n" + std::string(kColumn, ' ');
+  std::string head = "  " + std::string(row.name) + " " + std::string(row.value);
+  head.resize(std::max(head.size() + 1, kColumn), ' ');
+  std::string values;
+  std::string more;
+  std::visit(Overloaded{
+                 [&](const WholeNumber& v) {
+                   values = v.low == kIntMin && v.high == kIntMax
+                                ? ", any whole number"
+                                : ", " + std::to_string(v.low) + ".." + std::to_string(v.high);
+                 },
+                 [&](const Number&) {},
+                 [&](const MethodName& v) { more = below + Choices(v.table); },
+                 [&](const AreaValue&) {
+                   const std::string side = std::to_string(kRenderMaxSide);
+                   values = ", 1.." + side + " each";
+                   more = below + "default: the whole picture at the ratio, W*ratio/100 x H*ratio/100," + below +
+                          "each side kept within 1.." + side;
+                 },
+             },
+             row.kind);
+  const std::string fallback = row.fallback.empty() ? "" : " (default " + std::string(row.fallback) + ")";
+  return head + std::string(row.meaning) + values + fallback + more + "\n";
+}
+
 }  // namespace
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
   RenderOptions o;
-  o.Hokan = DefaultName(pipeline::kHokanTable, "bicubic4");
-  o.Ave = DefaultName(pipeline::kAveTable, "gauss3");
-  o.Edge = DefaultName(pipeline::kEdgeTable, "all3");
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
+  // Before "--", --help and --version answer whatever else is there.
+  const auto options_end = std::find(args.begin(), args.end(), "--");
+  const auto given = [&](std::string_view flag) { return std::find(args.begin(), options_end, flag) != options_end; };
+  if (given("--help") || given("-h")) {
     o.help = true;
     return o;
+  }
+  if (given("--version")) {
+    o.version = true;
+    return o;
+  }
+  for (const OptionRow& row : kOptions) {
+    if (!row.fallback.empty()) Set(row, std::string(row.fallback), o);
   }
 
   std::vector<std::string> files;
@@ -138,7 +209,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) Usage(name + ": a value is missing");
       value = args[++i];
     }
-    row->set(o, name, value);
+    Set(*row, value, o);
   }
   if (files.size() != 2) {
     Usage(files.size() < 2 ? "INPUT and OUTPUT are needed" : "unexpected argument '" + files[2] + "'");
@@ -149,24 +220,19 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
 }
 
 std::string RenderUsage() {
-  return "Usage: morlinde-render [options] INPUT OUTPUT\n"
-         "Renders the picture INPUT as the viewer shows it and writes the result to OUTPUT.\n"
-         "Both are .bmp, .jpg, .tif, .gif or .png files (the extension decides).\n"
-         "\n"
-         "  --ratio N        zoom percent, integer 1..10000 (default 100)\n"
-         "  --dx N --dy N    pan offsets in source pixels, integers, may be negative (default 0)\n"
-         "  --size WxH       image-area size, 1..15000 each; default: the whole picture at the ratio,\n"
-         "                   min(15000, W*ratio/100) x min(15000, H*ratio/100), at least 1\n"
-         "  --interp NAME    nearest | bilinear | bicubic4 | bicubic6 | lanczos4 | lanczos6 | spline4 | spline6\n"
-         "                   (default bicubic4)\n"
-         "  --smooth NAME    none | gauss3 | mean3 | gauss5 | mean5 (default gauss3)\n"
-         "  --passes N       smoothing passes 0..5 (default 1)\n"
-         "  --sharpen NAME   none | all3 | all5 | alls5 (default all3)\n"
-         "  --coef-y F --coef-u F --coef-v F   brightness, blueness, redness shifts (default 0)\n"
-         "  --coef-e F       sharpening strength (default 1)\n"
-         "  --help           show this text\n"
-         "\n"
-         "Exit status: 0 done, 1 the picture could not be read, rendered or written, 2 bad command line.\n";
+  std::string text =
+      "Usage: morlinde-render [options] INPUT OUTPUT\n"
+      "Renders the picture INPUT as the viewer shows it and writes the result to OUTPUT.\n"
+      "Both are .bmp, .jpg, .tif, .gif or .png files (the extension decides).\n"
+      "Each option takes one value, as --name VALUE or --name=VALUE.\n"
+      "\n";
+  for (const OptionRow& row : kOptions) text += OptionHelp(row);
+  text +=
+      "  --help           show this text and exit\n"
+      "  --version        show the version and exit\n"
+      "\n"
+      "Exit status: 0 done, 1 the picture could not be read, rendered or written, 2 bad command line.\n";
+  return text;
 }
 
 AreaSize RenderAreaSize(const RenderOptions& options, int picture_width, int picture_height) {

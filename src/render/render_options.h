@@ -11,13 +11,15 @@
 
 namespace morlinde::render {
 
-// What the command line asks for.  The method fields hold the display names
-// of the method tables, as the viewer state does.
+// What the command line asks for, as ParseRenderOptions fills it in: an
+// option not given takes the default its row names.  The method fields
+// hold the display names of the method tables, as the viewer state does.
 struct RenderOptions {
   bool help = false;
+  bool version = false;
   std::string input;
   std::string output;
-  int ratio = 100;
+  int ratio = 0;
   int dX = 0;
   int dY = 0;
   bool has_size = false;  // false: the whole-picture size at the ratio
@@ -25,12 +27,14 @@ struct RenderOptions {
   int height = 0;
   std::string Hokan;
   std::string Ave;
-  int AveNum = 1;
+  int AveNum = 0;
   std::string Edge;
   double CoefY = 0.0;
   double CoefU = 0.0;
   double CoefV = 0.0;
-  double CoefE = 1.0;
+  double CoefE = 0.0;
+
+  bool operator==(const RenderOptions&) const = default;
 };
 
 // A command line that cannot be followed; the text names the offending
@@ -41,10 +45,12 @@ class UsageError : public std::runtime_error {
 };
 
 // Parses the arguments after the program name.  Throws UsageError.  With
-// --help (or -h) anywhere, only help is set.
+// --help (or -h) anywhere before a "--", only help is set; else with
+// --version there, only version.
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
-// The text --help prints.
+// The text --help prints, made from the same option and method tables the
+// parser reads.
 std::string RenderUsage();
 
 // Largest image area the renderer makes, in each direction.

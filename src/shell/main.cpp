@@ -6,23 +6,41 @@
 #include <vector>
 
 #include "about_box.h"
+#include "answer.h"
 #include "main_window.h"
+#include "viewer_command_line.h"
 #include "viewer_state.h"
 
+namespace {
+
+// The arguments after the program name, as the bytes the system passed.
+// Not QApplication::arguments(): a file name is bytes, and its text form
+// loses those that are not UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  using namespace morlinde;
+  // --help and --version are answered before the application object exists,
+  // which wants a display.
+  if (const auto early = cli::ParseViewerCommandLine(Arguments(argc, argv)); early.answer) {
+    return cli::PrintAnswer("morlinde", *early.answer);
+  }
+
   // The state outlives both windows.
-  static morlinde::ViewerState state;
+  static ViewerState state;
   QApplication app(argc, argv);
   // Names the installed desktop entry, by which a Wayland compositor finds
   // the window's name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(MORLINDE_APP_ID));
-  // Read from argv after the application object has taken its own options
-  // (-platform and the like) out of it.  Not QApplication::arguments(): a
-  // file name is bytes, and its text form loses those that are not UTF-8.
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Read again once the application object has taken its own options
+  // (-platform and the like) out of argv.
+  const cli::ViewerCommandLine line = cli::ParseViewerCommandLine(Arguments(argc, argv));
+  if (line.answer) return cli::PrintAnswer("morlinde", *line.answer);
 
-  morlinde::shell::TSDIAppForm form(state, arguments);
-  morlinde::shell::TAboutBox about;
+  shell::TSDIAppForm form(state, line.picture);
+  shell::TAboutBox about;
   form.SetAboutBox(&about);
   form.show();
   QApplication::exec();

@@ -53,7 +53,7 @@ QString TwoLines(const char* first, const char* second) {
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(ViewerState& state, const std::vector<std::string>& arguments, QWidget* parent)
+TSDIAppForm::TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent)
     : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::FilesystemLister>()) {
   // 1. The form description.
   BuildControls();
@@ -96,9 +96,9 @@ TSDIAppForm::TSDIAppForm(ViewerState& state, const std::vector<std::string>& arg
 
   // 7. The one picture named on the command line.  A failure is reported
   // like any other and start-up goes on.
-  if (arguments.size() == 1) {
+  if (picture) {
     state_.ComSlide.clear();
-    state_.CurrentFile = arguments.front();
+    state_.CurrentFile = *picture;
     Handle([this] { ImgGet(false, state_.CurrentFile); });
   }
 }

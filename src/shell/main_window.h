@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,10 @@ class TSDIAppForm : public QWidget {
   Q_OBJECT
 
  public:
-  // `arguments` are the command-line arguments left after the toolkit took
-  // its own, without the program name, as the bytes the system passed (a
-  // file name need not be UTF-8); exactly one is loaded.
-  TSDIAppForm(ViewerState& state, const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+  // `picture` is the one named on the command line, as the bytes the file
+  // system knows it by (a file name need not be UTF-8), loaded once the
+  // window is complete; none with no argument or with several.
+  TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent = nullptr);
   ~TSDIAppForm() override;
 
   void SetAboutBox(TAboutBox* box) { AboutBox = box; }

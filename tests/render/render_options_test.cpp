@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,9 +68,99 @@ TEST(RenderOptionsTest, EveryTableNameIsAccepted) {
   }
 }
 
-TEST(RenderOptionsTest, HelpWinsOverEverythingElse) {
-  EXPECT_TRUE(ParseRenderOptions({"--ratio", "0", "--help"}).help);
-  EXPECT_TRUE(ParseRenderOptions({"-h"}).help);
+// Before a "--", --help (or -h) answers whatever else is there, then
+// --version; after it they are file names.
+struct AnswerCase {
+  const char* label;
+  std::vector<std::string> args;
+  bool help;
+  bool version;
+  const char* input;  // when neither
+};
+
+void PrintTo(const AnswerCase& row, std::ostream* os) { *os << row.label; }
+
+class RenderAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(RenderAnswerTest, HelpThenVersionBeforeTheFiles) {
+  const AnswerCase& c = GetParam();
+  const RenderOptions o = ParseRenderOptions(c.args);
+  EXPECT_EQ(o.help, c.help);
+  EXPECT_EQ(o.version, c.version);
+  if (!c.help && !c.version) {
+    EXPECT_EQ(o.input, c.input);
+  }
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"help", {"--help"}, true, false, ""},
+    {"short_help", {"-h"}, true, false, ""},
+    {"help_over_a_bad_option", {"--ratio", "0", "--help"}, true, false, ""},
+    {"help_over_version", {"--version", "--help"}, true, false, ""},
+    {"version", {"--version"}, false, true, ""},
+    {"version_among_files", {"in.png", "--version", "out.png"}, false, true, ""},
+    {"version_over_a_missing_output", {"--version", "in.png"}, false, true, ""},
+    {"help_after_double_dash_is_a_file", {"--", "--help", "out.png"}, false, false, "--help"},
+    {"version_after_double_dash_is_a_file", {"--", "--version", "out.png"}, false, false, "--version"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, RenderAnswerTest, ::testing::ValuesIn(kAnswerCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The lines of --help that describe an option: its name, and its default
+// when the line names one.
+struct HelpLine {
+  std::string option;
+  std::string fallback;
+};
+
+std::vector<HelpLine> OptionLines(const std::string& help) {
+  std::vector<HelpLine> lines;
+  std::istringstream in(help);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("  --")) continue;
+    HelpLine entry{line.substr(2, line.find(' ', 2) - 2), ""};
+    if (const std::size_t at = line.find("(default "); at != std::string::npos) {
+      const std::size_t from = at + 9;
+      entry.fallback = line.substr(from, line.find(')', from) - from);
+    }
+    lines.push_back(entry);
+  }
+  return lines;
+}
+
+// Every option has its line, in the order given here, and a default the
+// help names is the one the parser uses: giving it changes nothing.
+TEST(RenderUsageTest, ListsEveryOptionWithItsTrueDefault) {
+  const std::vector<HelpLine> lines = OptionLines(RenderUsage());
+  std::vector<std::string> options;
+  for (const HelpLine& line : lines) options.push_back(line.option);
+  EXPECT_EQ(options, (std::vector<std::string>{"--ratio", "--dx", "--dy", "--size", "--interp", "--smooth", "--passes",
+                                               "--sharpen", "--coef-y", "--coef-u", "--coef-v", "--coef-e", "--help",
+                                               "--version"}));
+  const RenderOptions defaults = ParseRenderOptions({"in.png", "out.png"});
+  int defaults_seen = 0;
+  for (const HelpLine& line : lines) {
+    if (line.fallback.empty()) continue;
+    ++defaults_seen;
+    EXPECT_EQ(ParseRenderOptions({line.option, line.fallback, "in.png", "out.png"}), defaults)
+        << line.option << " " << line.fallback;
+  }
+  EXPECT_EQ(defaults_seen, 11);  // all but --size and the two answers
+}
+
+// Each method option lists the table's short names, in the table's order.
+TEST(RenderUsageTest, ListsTheMethodNamesInTableOrder) {
+  const auto listed = [](const auto& table) {
+    std::string names;
+    for (const pipeline::MethodRow& row : table) names += (names.empty() ? "" : " | ") + std::string(row.option);
+    return names;
+  };
+  const std::string help = RenderUsage();
+  for (const std::string& names :
+       {listed(pipeline::kHokanTable), listed(pipeline::kAveTable), listed(pipeline::kEdgeTable)}) {
+    EXPECT_NE(help.find("\n                   " + names + "\n"), std::string::npos) << names;
+  }
 }
 
 struct AreaCase {

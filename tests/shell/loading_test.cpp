@@ -1,10 +1,14 @@
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstdio>
+#include <ostream>
 
 #include "display_run.h"
 #include "image_view.h"
@@ -308,6 +312,60 @@ TEST_F(WindowTest, UnsupportedCommandLineKindIsRefused) {
   EXPECT_TRUE(state.CurrentFile.ends_with("notes.txt"));
   EXPECT_TRUE(state.bmp0.Empty());
 }
+
+// The forms a file manager or a shell may give the one argument in.  Each
+// picture is 20 x 10 and lies in the test's folder under `file` (bytes).
+struct ArgumentForm {
+  const char* label;
+  const char* file;
+  const char* argument;  // "DIR" stands for the test's folder
+  const char* current;   // CurrentFile after start-up, "DIR" as above
+  bool loaded;           // else refused by its extension
+};
+
+void PrintTo(const ArgumentForm& row, std::ostream* os) { *os << row.label; }
+
+class ArgumentForms : public WindowTest, public ::testing::WithParamInterface<ArgumentForm> {};
+
+TEST_P(ArgumentForms, OpenTheFileTheyName) {
+  const ArgumentForm& c = GetParam();
+  const std::string folder = QFile::encodeName(dir.path()).toStdString();
+  const auto place = [&folder](std::string text) {
+    if (const std::size_t at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, folder);
+    return text;
+  };
+  // Written under a plain name, then given its bytes, which a QString may not hold.
+  const std::string written = QFile::encodeName(Picture(QStringLiteral("plain.png"), 20, 10)).toStdString();
+  ASSERT_EQ(std::rename(written.c_str(), (folder + "/" + c.file).c_str()), 0);
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(dir.path());  // for names relative to the folder
+  Make(std::vector<std::string>{place(c.argument)});
+  QDir::setCurrent(before);
+
+  EXPECT_EQ(state.CurrentFile, place(c.current));
+  if (c.loaded) {
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(state.ComSize, " (20x10)");
+  } else {
+    EXPECT_EQ(messages.Texts(Kind::Ok), std::vector<QString>{kRefusal});
+    EXPECT_TRUE(state.bmp0.Empty());
+  }
+}
+
+const ArgumentForm kArgumentForms[] = {
+    {"path", "a b.png", "DIR/a b.png", "DIR/a b.png", true},
+    {"relative_path", "a b.png", "a b.png", "a b.png", true},
+    {"file_uri", "a b.png", "file://DIR/a%20b.png", "DIR/a b.png", true},
+    {"file_uri_localhost", "a.png", "file://localhostDIR/a.png", "DIR/a.png", true},
+    {"file_uri_not_utf8", "\xE9t\xE9.png", "file://DIR/%E9t%E9.png", "DIR/\xE9t\xE9.png", true},
+    {"file_uri_escaped_hash", "a#1.png", "file://DIR/a%231.png", "DIR/a#1.png", true},
+    // No option as the one argument: handed to the load, which refuses it
+    // for its missing extension.
+    {"picture_called_help", "--help", "./--help", "./--help", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ArgumentForms, ::testing::ValuesIn(kArgumentForms),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(WindowTest, FileNameWithTitleMarkShowsAsItIs) {
   Make();

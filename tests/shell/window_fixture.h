@@ -12,6 +12,7 @@
 
 #include "main_window.h"
 #include "platform_fakes.h"
+#include "viewer_command_line.h"
 #include "viewer_state.h"
 
 namespace morlinde::testing {
@@ -20,9 +21,10 @@ namespace morlinde::testing {
 // and dialogs, and a folder for pictures made by the test.
 class WindowTest : public ::testing::Test {
  protected:
-  // The command-line arguments as the system passes them: bytes.
+  // The command-line arguments as the system passes them: bytes, read as
+  // the program's entry reads them.
   void Make(const std::vector<std::string>& arguments) {
-    form = std::make_unique<shell::TSDIAppForm>(state, arguments);
+    form = std::make_unique<shell::TSDIAppForm>(state, cli::ParseViewerCommandLine(arguments).picture);
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

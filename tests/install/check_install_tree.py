@@ -4,12 +4,14 @@ desktop files that point at each other and at them.  The validators look at
 each file's form; this looks at what they cannot know: that the entry starts
 an installed program with one file, offers the kinds the loader reads, names
 icons that exist at the size their folder claims, and that the metainfo's
-release and screenshot are this tree's own.  Last, the installed renderer
-runs from its new place and draws what the built one draws.
+release and screenshot are this tree's own.  Last, both installed programs
+tell this tree's version without a display, and the installed renderer runs
+from its new place and draws what the built one draws.
 
     check_install_tree.py PREFIX APP_ID VERSION SOURCE_DIR BUILT_RENDERER
 """
 import configparser
+import os
 import pathlib
 import struct
 import subprocess
@@ -100,6 +102,15 @@ def check_metainfo(prefix, app_id, version, source):
               f"screenshot {images[0]} is not docs/screenshot.png of this tree")
 
 
+def check_versions(prefix, version):
+    # No display to connect to: --version is answered before the toolkit starts.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    for name in PROGRAMS:
+        run = subprocess.run([str(prefix / "bin" / name), "--version"], capture_output=True, text=True, env=env)
+        check(run.returncode == 0 and run.stdout.startswith(f"{name} {version} ("),
+              f"{name} --version said {run.stdout.strip()!r} ({run.returncode}), not version {version}")
+
+
 def check_renderer_runs(prefix, source, built):
     sample = source / "data" / "sample.png"
     with tempfile.TemporaryDirectory() as tmp:
@@ -121,12 +132,13 @@ def main():
     check_entry(prefix, app_id)
     check_icons(prefix, app_id)
     check_metainfo(prefix, app_id, version, source)
+    check_versions(prefix, version)
     check_renderer_runs(prefix, source, built)
     for failure in failures:
         print("FAIL:", failure)
     if failures:
         sys.exit(1)
-    print(f"install tree under {prefix}: programs, entry, {len(ICON_SIZES)} icon sizes and svg, metainfo, renderer")
+    print(f"install tree under {prefix}: programs, entry, {len(ICON_SIZES)} icon sizes and svg, metainfo, versions, renderer")
 
 
 if __name__ == "__main__":

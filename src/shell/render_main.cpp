@@ -11,6 +11,7 @@
 
 #include "colour.h"
 #include "display_run.h"
+#include "fast_options.h"
 #include "errors.h"
 #include "loader.h"
 #include "picture_kind.h"
@@ -40,10 +41,11 @@ int Render(const shell::RenderOptions& options) {
   }
 
   ViewerState s;
-  imageio::CnvToBmp(input_kind, options.input, s.bmp0);
+  PictureStats stats;
+  imageio::CnvToBmp(input_kind, options.input, s.bmp0, stats, pipeline::FastThreads());
   s.CurrentFile = options.input;
   pipeline::InitAve(s);
-  pipeline::CalcAve(s);
+  pipeline::SetAve(s, stats);
   shell::ApplyRenderOptions(options, s);
 
   Raster24 A;

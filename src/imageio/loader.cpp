@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "colour.h"
 #include "decoders.h"
 #include "errors.h"
 #include "file_bytes.h"
 #include "picture_kind.h"
 #include "row_stats.h"
-#include "colour.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -154,7 +154,8 @@ class RasterSink final : public RowSink {
 QImage Decode(int code, std::span<const std::uint8_t> file, RowSink& sink) {
   switch (code) {
     case kBmp: return DecodeBmp(file);
-    case kJpeg: return DecodeJpeg(file, &sink);
+    case kJpeg:
+      return DecodeJpeg(file, &sink);
     case kTiff: return DecodeTiff(file);
     case kGif: return DecodeGif(file);
     case kPng: return DecodePng(file);

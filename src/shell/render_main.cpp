@@ -11,8 +11,8 @@
 
 #include "colour.h"
 #include "display_run.h"
-#include "fast_options.h"
 #include "errors.h"
+#include "fast_options.h"
 #include "loader.h"
 #include "picture_kind.h"
 #include "raster24.h"

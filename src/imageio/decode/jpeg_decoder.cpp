@@ -348,8 +348,7 @@ QImage DecodeJpeg(FileData file, RowSink* sink) {
   } else {
     image = QImage(width, height, plan.format);
     if (image.isNull()) {
-      throw DecodeError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) +
-                        " picture");
+      throw DecodeError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
     }
     bits = image.bits();
     stride = static_cast<std::ptrdiff_t>(image.bytesPerLine());

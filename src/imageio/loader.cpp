@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "colour.h"
 #include "decoders.h"
 #include "errors.h"
 #include "file_bytes.h"
 #include "picture_kind.h"
+#include "row_stats.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -43,8 +45,7 @@ void CheckSize(const QSize& size, const QString& what) {
 // Brings the pixels into sRGB.  Works in place on an unshared image; a
 // picture without a profile, or already in sRGB, is not touched.
 void ConvertToSRgb(QImage& image) {
-  const QColorSpace space = image.colorSpace();
-  if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return;
+  if (KeptAsIs(image.colorSpace())) return;
   image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
 }
 
@@ -103,6 +104,10 @@ void CopyIntoRaster(const QImage& image, Raster24& out) {
 // the usual decoded form of photos, is first turned into blue-green-red rows
 // within its own memory, which the toolkit does in place and which shrinks
 // it by a quarter before the raster is allocated.
+[[noreturn]] void FailToHold(const QString& what, const RasterSizeError& e) {
+  Fail(QStringLiteral("The picture %1 cannot be held: %2").arg(what, QString::fromStdString(e.what())));
+}
+
 void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
   CheckSize(image.size(), what);
   ConvertToSRgb(image);
@@ -111,16 +116,46 @@ void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
   try {
     converted.SetSize(image.width(), image.height());
   } catch (const RasterSizeError& e) {
-    Fail(QStringLiteral("The picture %1 cannot be held: %2").arg(what, QString::fromStdString(e.what())));
+    FailToHold(what, e);
   }
   CopyIntoRaster(image, converted);
   out = std::move(converted);
 }
 
-QImage Decode(int code, std::span<const std::uint8_t> file) {
+// The raster a decoder writes its rows into when they need nothing more,
+// with the statistics, when asked for, counted as the rows come.
+class RasterSink final : public RowSink {
+ public:
+  explicit RasterSink(pipeline::RowStats* stats) : stats_(stats) {}
+  // Nothing may go on reading the rows once they are gone.
+  ~RasterSink() override {
+    if (stats_) stats_->Abandon();
+  }
+
+  Raster24& Begin(int width, int height) override {
+    raster_.SetSize(width, height);
+    begun_ = true;
+    if (stats_) stats_->Begin(raster_);
+    return raster_;
+  }
+  void RowsDone(int rows) noexcept override {
+    if (stats_) stats_->RowsDone(rows);
+  }
+
+  bool Begun() const { return begun_; }
+  Raster24& Raster() { return raster_; }
+
+ private:
+  pipeline::RowStats* stats_;
+  Raster24 raster_;
+  bool begun_ = false;
+};
+
+QImage Decode(int code, std::span<const std::uint8_t> file, RowSink& sink) {
   switch (code) {
     case kBmp: return DecodeBmp(file);
-    case kJpeg: return DecodeJpeg(file);
+    case kJpeg:
+      return DecodeJpeg(file, &sink);
     case kTiff: return DecodeTiff(file);
     case kGif: return DecodeGif(file);
     case kPng: return DecodePng(file);
@@ -128,31 +163,62 @@ QImage Decode(int code, std::span<const std::uint8_t> file) {
   }
 }
 
-}  // namespace
-
-void DecodePicture(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0) {
+void CheckKind(int code, const QString& what) {
   if (KindFormatName(code).empty()) {
     Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
   }
+}
+
+// Decodes into bmp0 and, with stats, computes the statistics on `threads`
+// cores.  Either the decoder writes rows that need nothing more straight
+// into a raster of its own, counted on the other core while it decodes, or
+// it gives an image that is converted first and counted after.
+void Load(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0, PictureStats* stats,
+          int threads) {
+  CheckKind(code, what);
+  pipeline::RowStats rows(threads);
+  RasterSink sink(stats ? &rows : nullptr);
   QImage image;
   try {
-    image = Decode(code, file);
+    image = Decode(code, file, sink);
   } catch (const DecodeError& e) {
     const std::string_view kind = KindDisplayName(code);
     Fail(QStringLiteral("Cannot decode %1 as a %2 picture: %3")
              .arg(what, QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())),
                   QString::fromStdString(e.what())));
+  } catch (const RasterSizeError& e) {
+    FailToHold(what, e);
   }
-  StoreImage(image, bmp0, what, true);
+  if (sink.Begun() && image.isNull()) {
+    if (stats) *stats = rows.Finish();
+    bmp0 = std::move(sink.Raster());
+    return;
+  }
+  rows.Abandon();  // the rows that went into the sink, if any, were not the picture's last word
+  Raster24 converted;
+  StoreImage(image, converted, what, true);
+  if (stats) *stats = pipeline::StatsOf(converted, threads);
+  bmp0 = std::move(converted);
+}
+
+}  // namespace
+
+void DecodePicture(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0) {
+  Load(code, file, what, bmp0, nullptr, 1);
 }
 
 void CnvToBmp(int code, const std::string& path, Raster24& bmp0) {
   const QString what = Quoted(QFile::decodeName(path.c_str()));
-  if (KindFormatName(code).empty()) {
-    Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
-  }
+  CheckKind(code, what);
   const std::vector<std::uint8_t> file = ReadPictureFile(path);
-  DecodePicture(code, file, what, bmp0);
+  Load(code, file, what, bmp0, nullptr, 1);
+}
+
+void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads) {
+  const QString what = Quoted(QFile::decodeName(path.c_str()));
+  CheckKind(code, what);
+  const std::vector<std::uint8_t> file = ReadPictureFile(path);
+  Load(code, file, what, bmp0, &stats, threads);
 }
 
 void ImageToRaster(const QImage& image, Raster24& out) {

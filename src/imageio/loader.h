@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decode_limits.h"
+#include "picture_stats.h"
 #include "raster24.h"
 
 namespace morlinde::imageio {
@@ -23,6 +24,15 @@ namespace morlinde::imageio {
 // is left unchanged then.  The clipboard (kClipboard) is no file: its picture
 // goes through ImageToRaster.
 void CnvToBmp(int code, const std::string& path, Raster24& bmp0);
+
+// CnvToBmp and CalcAve together, the way every load of a file takes: the
+// picture into bmp0 and its six statistics into stats, computed on up to
+// `threads` cores.  Where the decoder writes rows that need nothing more
+// done to them (a JPEG without a profile to convert or a turn to make), the
+// statistics are counted on the other core while the rows below are still
+// being decoded, so they are ready almost as soon as the picture is.  Throws
+// like CnvToBmp, leaving bmp0 and stats unchanged.
+void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads);
 
 // The same decoding for a file already in memory; what names the file in
 // messages.  The one entry the fuzzer drives.

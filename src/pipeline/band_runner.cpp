@@ -181,4 +181,27 @@ void RunPair(int threads, const std::function<void()>& first, const std::functio
   if (mine) std::rethrow_exception(mine);
 }
 
+HelperJob::HelperJob(std::function<void()> job) {
+  CallerMutex().lock();
+  SharedHelper().Start(std::move(job));
+}
+
+HelperJob::~HelperJob() {
+  if (joined_) return;
+  try {
+    Join();
+  } catch (...) {  // the caller is already leaving on an error of its own
+  }
+}
+
+void HelperJob::Join() {
+  if (joined_) return;
+  joined_ = true;
+  // The helper is free once the job is over, however it ended.
+  struct Unlock {
+    ~Unlock() { CallerMutex().unlock(); }
+  } unlock;
+  SharedHelper().Wait();
+}
+
 }  // namespace morlinde::pipeline

@@ -28,4 +28,24 @@ void RunBands(int threads, int rows, const std::function<void(int rowBegin, int 
 // consumer.
 void RunPair(int threads, const std::function<void()>& first, const std::function<void()>& second);
 
+// Runs a job on the helper thread while the calling thread goes on with work
+// of its own that is no run of bands (RunBands and RunPair would wait for
+// the helper this job holds).  For a job that follows work whose size is
+// known only once it has begun, such as a decoder's rows.
+class HelperJob {
+ public:
+  // Starts job on the helper, first waiting for any other caller's run.
+  explicit HelperJob(std::function<void()> job);
+  // Waits for the job; its error, if any, is dropped.
+  ~HelperJob();
+  HelperJob(const HelperJob&) = delete;
+  HelperJob& operator=(const HelperJob&) = delete;
+
+  // Waits for the job and throws its error, once; the helper is free after.
+  void Join();
+
+ private:
+  bool joined_ = false;
+};
+
 }  // namespace morlinde::pipeline

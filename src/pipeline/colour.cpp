@@ -73,12 +73,27 @@ void CalcAveReference(const Raster24& bmp, ViewerState& s) {
   s.SigmaV = std::sqrt((sqV / W) / H);
 }
 
-void CalcAve(ViewerState& s) {
-  if (UseReferencePipeline()) {
-    CalcAveReference(s.bmp0, s);
-  } else {
-    CalcAveFast(s.bmp0, s, FastThreads());
-  }
+void SetAve(ViewerState& s, const PictureStats& st) {
+  s.AveY = st.AveY;
+  s.AveU = st.AveU;
+  s.AveV = st.AveV;
+  s.SigmaY = st.SigmaY;
+  s.SigmaU = st.SigmaU;
+  s.SigmaV = st.SigmaV;
 }
+
+PictureStats AveOf(const ViewerState& s) { return {s.AveY, s.AveU, s.AveV, s.SigmaY, s.SigmaU, s.SigmaV}; }
+
+PictureStats StatsOf(const Raster24& bmp, int threads) {
+  ViewerState s;
+  if (UseReferencePipeline()) {
+    CalcAveReference(bmp, s);
+  } else {
+    CalcAveFast(bmp, s, threads);
+  }
+  return AveOf(s);
+}
+
+void CalcAve(ViewerState& s) { SetAve(s, StatsOf(s.bmp0, FastThreads())); }
 
 }  // namespace morlinde::pipeline

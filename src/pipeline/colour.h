@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "picture_stats.h"
 #include "raster24.h"
 #include "viewer_state.h"
 
@@ -19,6 +20,14 @@ void InitAve(ViewerState& s);
 // pixels gives zero for all six, so no stale deviation of an earlier picture
 // lives on.
 void CalcAve(ViewerState& s);
+
+// The six statistics of bmp as CalcAve computes them, on up to `threads`
+// cores (the literal form when the reference pipeline is chosen).
+PictureStats StatsOf(const Raster24& bmp, int threads);
+
+// The six statistics into the state, and out of it.
+void SetAve(ViewerState& s, const PictureStats& st);
+PictureStats AveOf(const ViewerState& s);
 
 // The literal two-pass form over any raster, kept as the reference.
 void CalcAveReference(const Raster24& bmp, ViewerState& s);

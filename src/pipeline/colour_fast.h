@@ -23,11 +23,10 @@ class ColourShiftTables {
   std::uint8_t shiftV_[256];
 };
 
-// CalcAve over any raster: the first pass sums Y, U, V in integers (exact in
-// any order, on both cores); the second adds the squared differences in
-// pixel order, as the two-pass form does, from a table of the 256 possible
-// squares per component, while the other core converts rows ahead.  A
-// raster without pixels zeroes the six values, as the two-pass form does.
+// CalcAve over any raster, to the same bits as the two-pass form: the Y, U
+// and V bytes of each chunk of pixels counted on `threads` cores, then the
+// sums taken from the counts (ave_counts.h).  A raster without pixels zeroes
+// the six values, as the two-pass form does.
 void CalcAveFast(const Raster24& bmp, ViewerState& s, int threads);
 
 }  // namespace morlinde::pipeline

@@ -58,10 +58,10 @@ struct FastKernels {
   // YuvToRgb over `count` pixels, back into blue, green, red bytes.
   void (*yuvToBgrRow)(const std::uint8_t* Y, const std::uint8_t* U, const std::uint8_t* V, int count,
                       std::uint8_t* bgr);
-  // The second statistics pass over `count` pixels of a row: adds sq[Y],
-  // sq[256 + U], sq[512 + V] of each pixel to sums[0], sums[1], sums[2], in
-  // pixel order.
-  void (*addSquaresRow)(const std::uint8_t* bgr, int count, const double* sq, double* sums);
+  // Counts the Y, U, V bytes of `count` pixels of a row: each pixel adds one
+  // to counts[Y], counts[256 + U], counts[512 + V] of one of the two halves
+  // counts[0, 768) and counts[768, 1536); the sum of the halves is the count.
+  void (*countYuvRow)(const std::uint8_t* bgr, int count, std::uint32_t* counts);
 };
 
 const FastKernels& BaselineKernels();

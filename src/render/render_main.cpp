@@ -13,6 +13,7 @@
 #include "colour.h"
 #include "display_run.h"
 #include "errors.h"
+#include "fast_options.h"
 #include "loader.h"
 #include "picture_kind.h"
 #include "raster24.h"
@@ -42,10 +43,11 @@ int Render(const render::RenderOptions& options) {
   }
 
   ViewerState s;
-  imageio::CnvToBmp(input_kind, options.input, s.bmp0);
+  PictureStats stats;
+  imageio::CnvToBmp(input_kind, options.input, s.bmp0, stats, pipeline::FastThreads());
   s.CurrentFile = options.input;
   pipeline::InitAve(s);
-  pipeline::CalcAve(s);
+  pipeline::SetAve(s, stats);
   render::ApplyRenderOptions(options, s);
 
   Raster24 A;

@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "colour.h"
+#include "fast_options.h"
 #include "file_dialogs.h"
 #include "loader.h"
 #include "main_window.h"
@@ -30,19 +31,21 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   // A decoder error leaves here: bmp0, ComSize, the display and the name the
   // caption shows stay those of the previous picture; only CurrentFile has
   // moved on, so that the next step goes on from the file that failed.
-  std::optional<slideshow::DecodedPicture> ahead;
+  PictureStats stats;
   if (code == imageio::kClipboard) {
     Prefetch().NewPicture();
     imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
+    stats = pipeline::StatsOf(state_.bmp0, pipeline::FastThreads());
     state_.ShownFile = kClipBoardMarker;
   } else {
     // A step may land on a picture decoded ahead by the same decoder; every
-    // other load decodes here.
-    ahead = Prefetch().TakeForLoad(path);
+    // other load decodes here, the statistics counted while it decodes.
+    std::optional<slideshow::DecodedPicture> ahead = Prefetch().TakeForLoad(path);
     if (ahead) {
       state_.bmp0 = std::move(ahead->raster);
+      stats = ahead->stats;
     } else {
-      imageio::CnvToBmp(code, path, state_.bmp0);
+      imageio::CnvToBmp(code, path, state_.bmp0, stats, pipeline::FastThreads());
     }
     state_.ShownFile = path;
   }
@@ -52,17 +55,8 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
   geometry::FrmSizMod1(state_, screen);
   pipeline::InitAve(state_);
-  if (ahead) {
-    const slideshow::PictureStats& st = ahead->stats;
-    state_.AveY = st.AveY;
-    state_.AveU = st.AveU;
-    state_.AveV = st.AveV;
-    state_.SigmaY = st.SigmaY;
-    state_.SigmaU = st.SigmaU;
-    state_.SigmaV = st.SigmaV;
-  } else {
-    pipeline::CalcAve(state_);
-  }
+  // CalcAve's values, computed along with the decode.
+  pipeline::SetAve(state_, stats);
   ImgDisp();
   Prefetch().IdleAfterShown();
 }

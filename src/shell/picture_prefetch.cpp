@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "colour.h"
-#include "colour_fast.h"
-#include "fast_options.h"
 #include "file_identity.h"
 #include "loader.h"
 #include "picture_kind.h"
@@ -22,18 +19,10 @@ bool PrefetchSwitchedOff() {
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path) {
   const int code = imageio::KindCodeForPath(path);
   if (code == imageio::kRefused || code == imageio::kClipboard) return std::nullopt;
-  ViewerState scratch;
-  imageio::CnvToBmp(code, path, scratch.bmp0);
-  // One core: the other is the window's.  Both forms give the same values
-  // as the load's own CalcAve, whatever the number of threads.
-  if (pipeline::UseReferencePipeline()) {
-    pipeline::CalcAveReference(scratch.bmp0, scratch);
-  } else {
-    pipeline::CalcAveFast(scratch.bmp0, scratch, 1);
-  }
   slideshow::DecodedPicture picture;
-  picture.raster = std::move(scratch.bmp0);
-  picture.stats = {scratch.AveY, scratch.AveU, scratch.AveV, scratch.SigmaY, scratch.SigmaU, scratch.SigmaV};
+  // One core: the other is the window's.  The values do not depend on the
+  // number of cores.
+  imageio::CnvToBmp(code, path, picture.raster, picture.stats, 1);
   return picture;
 }
 

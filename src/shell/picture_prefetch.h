@@ -66,8 +66,8 @@ class PicturePrefetch {
   QTimer idle_;
 };
 
-// Decodes one file and its statistics as a load on the window's thread does:
-// the same decoder and the same CalcAve, on one core.
+// Decodes one file and its statistics as a load on the window's thread does,
+// through the same loader, on one core.
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path);
 
 }  // namespace morlinde::shell

@@ -189,22 +189,6 @@ TEST(JpegDecoderTest, FileCutShortLoadsWithTheRestGrey) {
 
 // ---- Refused files -----------------------------------------------------------
 
-// A header that promises restart markers every block, then data in which
-// every restart marker is the wrong one, so libjpeg resynchronises (and
-// warns) at every block.
-QByteArray WrongRestartMarkers() {
-  const QByteArray valid = EncodeJpeg(
-      {.width = 512, .height = 256, .colours = JpegColours::kGrey, .h_samp = 1, .v_samp = 1, .restart_blocks = 1});
-  const qsizetype scan = valid.indexOf(QByteArray("\xff\xda", 2));
-  const int length = (static_cast<unsigned char>(valid[scan + 2]) << 8) | static_cast<unsigned char>(valid[scan + 3]);
-  QByteArray file = valid.left(scan + 2 + length);
-  for (int block = 0; block < 4096; ++block) {
-    file.append("\x12\x34\x56", 3);
-    file.append('\xff').append(static_cast<char>(0xd0 + (block * 3 + 5) % 8));
-  }
-  return file.append("\xff\xd9", 2);
-}
-
 QByteArray GarbageAfterStart() {
   std::mt19937 random(20240611);
   QByteArray file("\xff\xd8", 2);
@@ -266,7 +250,7 @@ const RefusedCase kRefusedCases[] = {
     {"declares_60000_square", [] { return testing::DeclaringSize(Recipe({}), 60000, 60000); }, "too large"},
     {"declares_8000_square_in_a_small_file", [] { return testing::DeclaringSize(Recipe({}), 8000, 8000); },
      "far too short for the 8000x8000 pixels"},
-    {"wrong_restart_markers_throughout", WrongRestartMarkers,
+    {"wrong_restart_markers_throughout", testing::WrongRestartMarkers,
      "damaged in more than " + std::to_string(kMaxJpegWarnings) + " places"},
     {"garbage_after_start", GarbageAfterStart, "no image"},
     {"cut_inside_the_header", [] { return Recipe({}).left(120); }, "no image"},

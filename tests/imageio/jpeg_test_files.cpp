@@ -219,4 +219,17 @@ QByteArray DeclaringSize(QByteArray jpeg, int width, int height) {
   return jpeg;
 }
 
+QByteArray WrongRestartMarkers() {
+  const QByteArray valid = EncodeJpeg(
+      {.width = 512, .height = 256, .colours = JpegColours::kGrey, .h_samp = 1, .v_samp = 1, .restart_blocks = 1});
+  const qsizetype scan = valid.indexOf(QByteArray("\xff\xda", 2));
+  const int length = (static_cast<unsigned char>(valid[scan + 2]) << 8) | static_cast<unsigned char>(valid[scan + 3]);
+  QByteArray file = valid.left(scan + 2 + length);
+  for (int block = 0; block < 4096; ++block) {
+    file.append("\x12\x34\x56", 3);
+    file.append('\xff').append(static_cast<char>(0xd0 + (block * 3 + 5) % 8));
+  }
+  return file.append("\xff\xd9", 2);
+}
+
 }  // namespace morlinde::imageio::testing

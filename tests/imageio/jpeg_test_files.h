@@ -51,4 +51,10 @@ qsizetype FrameHeaderAt(const QByteArray& jpeg);
 // The file with its frame header declaring width x height.
 QByteArray DeclaringSize(QByteArray jpeg, int width, int height);
 
+// A header that promises restart markers every block, then data in which
+// every restart marker is the wrong one, so libjpeg resynchronises (and
+// warns) at every block, until the decoder gives up part way through the
+// rows.
+QByteArray WrongRestartMarkers();
+
 }  // namespace morlinde::imageio::testing

@@ -44,7 +44,7 @@ class PrefetchTest : public HandlerTest {
   // screen and the caption.
   struct Shown {
     Raster24 bmp0;
-    slideshow::PictureStats stats;
+    PictureStats stats;
     Raster24 image;
     QString caption;
   };

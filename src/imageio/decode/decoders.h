@@ -7,11 +7,14 @@
 // the source raster.  Every decoder keeps the bounds of decode_limits.h and
 // refuses a declared size before it allocates for it.
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+
+#include "raster24.h"
 
 namespace morlinde::imageio {
 
@@ -26,8 +29,29 @@ using FileData = std::span<const std::uint8_t>;
 // kMaxPicturePixels.
 void CheckDeclaredSize(long long width, long long height);
 
+// Whether the loader keeps pixels of this colour space as they are: no
+// profile, one the toolkit cannot read, or sRGB itself.
+inline bool KeptAsIs(const QColorSpace& space) { return !space.isValid() || space == QColorSpace(QColorSpace::SRgb); }
+
+// Where a decoder may write a picture that needs nothing done to it once
+// decoded (no colour profile to convert, no turning): straight into a
+// raster of blue-green-red rows, telling as rows are done, so that the
+// caller can read them while the rest is being decoded.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The picture is width x height: the raster to write its rows into, of
+  // that size.  May throw (RasterSizeError when it cannot be held).
+  virtual Raster24& Begin(int width, int height) = 0;
+  // Rows [0, rows) are written and final.  Called from within the decoding
+  // library, which cannot unwind: must not throw.
+  virtual void RowsDone(int rows) noexcept = 0;
+};
+
 QImage DecodeBmp(FileData file);
-QImage DecodeJpeg(FileData file);
+// With a sink, a picture that needs nothing more goes into it, and the
+// image returned is null; any other comes back as an image, as without one.
+QImage DecodeJpeg(FileData file, RowSink* sink = nullptr);
 QImage DecodeTiff(FileData file);
 QImage DecodeGif(FileData file);
 QImage DecodePng(FileData file);

@@ -185,11 +185,12 @@ bool ReadHeader(JpegSession& session) {
 }
 
 // Where the pixels go: rows of the output image, and for CMYK a row of the
-// library's samples to convert from.
+// library's samples to convert from; the sink, if any, hears of each row.
 struct PixelTarget {
   std::uint8_t* bits;
   std::ptrdiff_t stride;
   std::uint8_t* cmyk_row;  // null unless the file is CMYK or YCCK
+  RowSink* sink;
 };
 
 // The toolkit's conversion of Adobe's CMYK, which stores every channel
@@ -231,6 +232,7 @@ bool ReadPixels(JpegSession& session, const PixelTarget& target) {
       std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", y);
       return false;
     }
+    if (target.sink) target.sink->RowsDone(static_cast<int>(cinfo->output_scanline));
   }
   return true;
 }
@@ -262,9 +264,12 @@ struct OutputPlan {
   bool cmyk;
 };
 
-OutputPlan PlanOutput(const jpeg_decompress_struct& cinfo) {
+// into_rows: the rows go straight into a sink's raster, where a grey
+// picture takes the blue-green-red rows the loader would make of it.
+OutputPlan PlanOutput(const jpeg_decompress_struct& cinfo, bool into_rows) {
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
+      if (into_rows) return {JCS_EXT_BGR, QImage::Format_BGR888, false};
       return {JCS_GRAYSCALE, QImage::Format_Grayscale8, false};
     case JCS_YCbCr:
     case JCS_RGB:
@@ -290,41 +295,80 @@ void CheckSizeExplained(const jpeg_decompress_struct& cinfo, FileData file) {
   }
 }
 
+// What the toolkit's reader does to the rows once they are decoded: give
+// them the colour space of the file's profile and turn them upright.
+struct Finishing {
+  bool profile = false;  // the file carries one, readable or not
+  QColorSpace space;
+  int orientation = 0;
+
+  // The loader would convert or turn the rows.
+  bool ChangesRows() const { return !KeptAsIs(space) || orientation > 1; }
+};
+
+Finishing FinishingOf(const JpegSegments& segments) {
+  Finishing f;
+  const std::vector<std::uint8_t> icc = JoinIccProfile(segments);
+  f.profile = !icc.empty();
+  if (f.profile) {
+    // An invalid profile gives an invalid colour space, which means none.
+    f.space = QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char*>(icc.data()), static_cast<qsizetype>(icc.size())));
+  }
+  const JpegSegments::Place exif = segments.exif;
+  f.orientation = exif.data ? ExifOrientation({exif.data, exif.size}) : 0;
+  return f;
+}
+
 }  // namespace
 
-QImage DecodeJpeg(FileData file) {
+QImage DecodeJpeg(FileData file, RowSink* sink) {
   JpegSession session(file);
   if (!ReadHeader(session)) Fail(session);
 
   jpeg_decompress_struct& cinfo = session.cinfo;
   CheckDeclaredSize(cinfo.image_width, cinfo.image_height);
   CheckSizeExplained(cinfo, file);
-  const OutputPlan plan = PlanOutput(cinfo);
+  // The segments up to the first scan tell whether the rows will be
+  // changed; those are all a file normally has.
+  const bool into_sink = sink != nullptr && !FinishingOf(session.segments).ChangesRows();
+  const OutputPlan plan = PlanOutput(cinfo, into_sink);
   cinfo.out_color_space = plan.library;
   session.blocks_allowed = BlocksAllowed(cinfo);
 
   const int width = static_cast<int>(cinfo.image_width);
   const int height = static_cast<int>(cinfo.image_height);
-  QImage image(width, height, plan.format);
-  if (image.isNull()) {
-    throw DecodeError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
+  QImage image;
+  std::uint8_t* bits = nullptr;
+  std::ptrdiff_t stride = 0;
+  if (into_sink) {
+    Raster24& raster = sink->Begin(width, height);
+    bits = raster.Bits();
+    stride = static_cast<std::ptrdiff_t>(raster.Stride());
+  } else {
+    image = QImage(width, height, plan.format);
+    if (image.isNull()) {
+      throw DecodeError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
+    }
+    bits = image.bits();
+    stride = static_cast<std::ptrdiff_t>(image.bytesPerLine());
   }
   std::vector<std::uint8_t> cmyk_row(plan.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-  const PixelTarget target{image.bits(), static_cast<std::ptrdiff_t>(image.bytesPerLine()),
-                           plan.cmyk ? cmyk_row.data() : nullptr};
+  const PixelTarget target{bits, stride, plan.cmyk ? cmyk_row.data() : nullptr, into_sink ? sink : nullptr};
   if (!ReadPixels(session, target)) Fail(session);
   session.Release();
 
-  const std::vector<std::uint8_t> icc = JoinIccProfile(session.segments);
-  if (!icc.empty()) {
-    // An invalid profile gives an invalid colour space, which means none.
-    image.setColorSpace(QColorSpace::fromIccProfile(
-        QByteArray(reinterpret_cast<const char*>(icc.data()), static_cast<qsizetype>(icc.size()))));
+  const Finishing finishing = FinishingOf(session.segments);
+  if (into_sink) {
+    // A profile or an orientation met only between the scans of a
+    // progressive file: decoded again the toolkit's way, which is rare
+    // enough not to be worth a second road.
+    if (finishing.ChangesRows()) return DecodeJpeg(file, nullptr);
+    return QImage();
   }
-  const JpegSegments::Place exif = session.segments.exif;
-  const int orientation = exif.data ? ExifOrientation({exif.data, exif.size}) : 0;
-  if (orientation > 1) {
-    image = ApplyExifOrientation(image, orientation);
+  if (finishing.profile) image.setColorSpace(finishing.space);
+  if (finishing.orientation > 1) {
+    image = ApplyExifOrientation(image, finishing.orientation);
     if (image.isNull()) throw DecodeError("not enough memory to turn the picture upright");
   }
   return image;

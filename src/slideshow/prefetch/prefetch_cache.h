@@ -12,19 +12,10 @@
 
 #include "file_identity.h"
 #include "job_queue.h"
+#include "picture_stats.h"
 #include "raster24.h"
 
 namespace morlinde::slideshow {
-
-// The six statistics a load computes over its picture.
-struct PictureStats {
-  double AveY = 0.0;
-  double AveU = 0.0;
-  double AveV = 0.0;
-  double SigmaY = 0.0;
-  double SigmaU = 0.0;
-  double SigmaV = 0.0;
-};
 
 // A picture decoded ahead of the step that will show it.
 struct DecodedPicture {

@@ -173,7 +173,13 @@ class Session:
         out = run([PROBE, "step", self.box, self.spec["key"], str(presses), str(gap_ms),
                    self.entries[target][1], str(timeout_ms)], env=self.env,
                   timeout=timeout_ms / 1000 + 30)
-        return float(out.stdout) if out.returncode == 0 else None
+        if out.returncode != 0:
+            # A viewer that drops key presses while it decodes stops short of
+            # the picture asked for; that is a figure of its own to report.
+            say(f"    {self.name}: {os.path.basename(self.entries[target][0])} not shown "
+                f"{timeout_ms} ms after the first of {presses} presses")
+            return None
+        return float(out.stdout)
 
     def close(self):
         if self.proc.poll() is None:
@@ -266,6 +272,7 @@ def print_table(results, viewers, folders):
                 medians[(name, folder, scenario)] = median
                 say(f"{name:<21}{folder:<7}{scenario:<9}{median:>10.1f}{min(good):>9.1f}"
                     f"{max(good):>9.1f}{len(good):>4}{failed:>8}")
+    say("(failed: the picture never showed within --step-timeout)")
     say("")
     for (folder, scenario), aim in TARGETS.items():
         mine = medians.get(("morlinde", folder, scenario))

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Step latency as the user sees it, Morlinde against other viewers.
+
+Times, under Xvfb, the interval from the "next" key to the next picture's
+pixels on the screen, for Morlinde (with and without its read-ahead) and for
+the other viewers installed here (feh, qimgv, eog, geeqie), on a folder of
+6000 x 4000 JPEGs (about 4 MB each) and one of 1600 x 1200 JPEGs:
+
+  rest   one step after the viewer has rested 2 s on the picture;
+  flip   four steps 150 ms apart, from the first key to the fourth next
+         picture on the screen.
+
+Every viewer gets the same 1920 x 1080 screen and the window size that
+Morlinde gives itself for the folder, and starts on the first picture; the
+time starts only once that picture is on the screen.  Rounds interleave the
+viewers (each round runs every viewer once on every folder, in an order that
+turns from round to round), so a change in the machine's load falls on all
+of them alike; absolute figures still depend on that load.  The table gives
+the median, minimum and maximum of each viewer x folder x scenario.
+
+The pictures are photo-like textures around a flat centre of a colour of
+their own (bench/make_step_pictures.py); bench/step_probe.cpp presses the key
+through XTest and watches the centre until its colour changes to the next
+picture's.  A viewer that is not installed, or that does not show the first
+picture or answer its key, is left out with a message.
+
+Run by hand, never by the tests or CI; it takes about 3 minutes a round:
+
+    apt-get install xvfb xdotool python3-numpy python3-pil libx11-dev \\
+        libxtst-dev feh qimgv eog geeqie
+    bash scripts/build.sh               # the viewer and bench/step_probe
+    python3 bench/step_latency_peers.py [--rounds 7] [--viewers morlinde,feh,...]
+
+The pictures are made once into build/step-pictures/ (a few minutes).
+PYTHON names the interpreter with numpy and PIL (default /usr/bin/python3).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+MORLINDE = os.path.join(BUILD, "src", "shell", "morlinde")
+PROBE = os.path.join(BUILD, "bench", "step_probe")
+SCREEN = (1920, 1080)
+PICTURES_PER_FOLDER = 12
+
+FOLDERS = {
+    "24MP": (6000, 4000),
+    "2MP": (1600, 1200),
+}
+
+# Each viewer's command and its key for "next" (an X keysym name).  The
+# peers' own slide shows stay off, as they are by default.
+VIEWERS = {
+    "morlinde": {"cmd": [MORLINDE, "{first}"], "key": "Next", "env": {}},
+    "morlinde-noprefetch": {"cmd": [MORLINDE, "{first}"], "key": "Next",
+                            "env": {"MORLINDE_NOPREFETCH": "1"}},
+    "feh": {"cmd": ["feh", "--geometry", "{w}x{h}", "--scale-down", "--sort", "filename",
+                    "--start-at", "{first}", "{folder}"], "key": "Right", "env": {}},
+    "qimgv": {"cmd": ["qimgv", "{first}"], "key": "Right", "env": {}},
+    "eog": {"cmd": ["eog", "{first}"], "key": "Right", "env": {}},
+    "geeqie": {"cmd": ["geeqie", "{first}"], "key": "Next", "env": {}},
+}
+
+TARGETS = {  # Morlinde's aims, in milliseconds
+    ("24MP", "rest"): 60,
+    ("2MP", "rest"): 30,
+    ("24MP", "flip"): 550,
+}
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def run(cmd, env=None, timeout=30):
+    return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def make_pictures(python):
+    """Writes the folders once; returns {folder: (path, [colours])}."""
+    made = {}
+    for name, (w, h) in FOLDERS.items():
+        folder = os.path.join(BUILD, "step-pictures", name)
+        listing = os.path.join(folder, "colours.txt")
+        if not os.path.exists(listing):
+            say(f"making {PICTURES_PER_FOLDER} pictures of {w} x {h} in {folder} ...")
+            out = run([python, os.path.join(ROOT, "bench", "make_step_pictures.py"), folder,
+                       str(w), str(h), str(PICTURES_PER_FOLDER)], timeout=3600)
+            if out.returncode != 0:
+                sys.exit(f"making the pictures failed:\n{out.stderr}")
+            with open(listing, "w") as f:
+                f.write(out.stdout)
+        entries = []
+        with open(listing) as f:
+            for line in f:
+                picture, colour = line.split()
+                entries.append((os.path.join(folder, picture), colour))
+        made[name] = entries
+    return made
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            sys.exit("Xvfb did not start")
+        self.display = f":{number}"
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+class Session:
+    """One viewer started on the first picture of one folder."""
+
+    def __init__(self, name, spec, entries, size, env, log):
+        self.name = name
+        self.spec = spec
+        self.entries = entries
+        self.env = dict(env, **spec["env"])
+        first, _ = entries[0]
+        fields = {"first": first, "folder": os.path.dirname(first), "w": size[0], "h": size[1]}
+        cmd = [part.format(**fields) for part in spec["cmd"]]
+        self.proc = subprocess.Popen(cmd, env=self.env, stdout=log, stderr=log,
+                                     start_new_session=True)
+        self.window = None
+        self.box = None
+
+    def find_window(self, timeout):
+        """The viewer's window id and size once it is shown, or None."""
+        out = run([PROBE, "window", str(timeout * 1000)], env=self.env, timeout=timeout + 30)
+        if out.returncode != 0 or self.proc.poll() is not None:
+            return None
+        wid, w, h = out.stdout.split()
+        self.window = wid
+        return int(w), int(h)
+
+    def prepare(self, size):
+        """Gives the window the common size (when asked) and the focus."""
+        if size:
+            run(["xdotool", "windowsize", self.window, str(size[0]), str(size[1])], env=self.env)
+            run(["xdotool", "windowmove", self.window, "0", "0"], env=self.env)
+        run(["xdotool", "windowfocus", self.window], env=self.env)
+        run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env=self.env)
+
+    def wait_first(self, timeout_ms):
+        out = run([PROBE, "find", self.entries[0][1], str(timeout_ms)], env=self.env,
+                  timeout=timeout_ms / 1000 + 30)
+        if out.returncode != 0:
+            return False
+        self.box = ",".join(out.stdout.split())
+        return True
+
+    def step(self, target, presses, gap_ms, timeout_ms):
+        """Milliseconds from the first press to picture `target`, or None."""
+        out = run([PROBE, "step", self.box, self.spec["key"], str(presses), str(gap_ms),
+                   self.entries[target][1], str(timeout_ms)], env=self.env,
+                  timeout=timeout_ms / 1000 + 30)
+        if out.returncode != 0:
+            # A viewer that drops key presses while it decodes stops short of
+            # the picture asked for; that is a figure of its own to report.
+            say(f"    {self.name}: {os.path.basename(self.entries[target][0])} not shown "
+                f"{timeout_ms} ms after the first of {presses} presses")
+            return None
+        return float(out.stdout)
+
+    def close(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+
+
+def window_size(wid, env):
+    out = run(["xdotool", "getwindowgeometry", wid], env=env)
+    for line in out.stdout.splitlines():
+        if "Geometry:" in line:
+            w, h = line.split()[-1].split("x")
+            return int(w), int(h)
+    return None
+
+
+def one_session(name, folder, entries, size, env, log, args, results):
+    """Starts the viewer, rests and steps; records figures; False if it failed."""
+    spec = VIEWERS[name]
+    session = Session(name, spec, entries, size, env, log)
+    try:
+        found = session.find_window(args.start_timeout)
+        if not found:
+            say(f"  {name} ({folder}): no window appeared")
+            return False
+        session.prepare(None if name.startswith("morlinde") or name == "feh" else size)
+        if not session.wait_first(args.start_timeout * 1000):
+            say(f"  {name} ({folder}): the first picture never showed")
+            return False
+        if results is None:  # a warm-up: only check that the key steps
+            time.sleep(args.rest_ms / 1000)
+            if session.step(1, 1, 0, args.step_timeout) is None:
+                say(f"  {name} ({folder}): the key {spec['key']} did not show the next picture")
+                return False
+            return True
+        target = 0
+        for _ in range(args.rest_steps):
+            time.sleep(args.rest_ms / 1000)
+            target += 1
+            results.setdefault((name, folder, "rest"), []).append(
+                session.step(target, 1, 0, args.step_timeout))
+        time.sleep(args.rest_ms / 1000)
+        target += args.flip
+        results.setdefault((name, folder, "flip"), []).append(
+            session.step(target, args.flip, args.gap_ms, args.step_timeout))
+        return True
+    finally:
+        session.close()
+
+
+def viewer_env(display, home):
+    env = dict(os.environ)
+    for key in list(env):
+        if key.startswith("MORLINDE_") or key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
+            del env[key]
+    # A fresh home for the run: each peer starts from its own defaults, and
+    # nothing of the user's settings or caches takes part.
+    env.update({
+        "DISPLAY": display, "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+        "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory",
+    })
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    return env
+
+
+def print_table(results, viewers, folders):
+    say("")
+    say(f"{'viewer':<21}{'folder':<7}{'scenario':<9}{'median ms':>10}{'min':>9}{'max':>9}"
+        f"{'n':>4}{'failed':>8}")
+    medians = {}
+    for folder in folders:
+        for scenario in ("rest", "flip"):
+            for name in viewers:
+                figures = results.get((name, folder, scenario), [])
+                good = [f for f in figures if f is not None]
+                failed = len(figures) - len(good)
+                if not good:
+                    say(f"{name:<21}{folder:<7}{scenario:<9}{'-':>10}{'-':>9}{'-':>9}"
+                        f"{0:>4}{failed:>8}")
+                    continue
+                median = statistics.median(good)
+                medians[(name, folder, scenario)] = median
+                say(f"{name:<21}{folder:<7}{scenario:<9}{median:>10.1f}{min(good):>9.1f}"
+                    f"{max(good):>9.1f}{len(good):>4}{failed:>8}")
+    say("(failed: the picture never showed within --step-timeout)")
+    say("")
+    for (folder, scenario), aim in TARGETS.items():
+        mine = medians.get(("morlinde", folder, scenario))
+        if mine is None:
+            continue
+        peers = {n: m for (n, f, s), m in medians.items()
+                 if f == folder and s == scenario and not n.startswith("morlinde")}
+        verdict = "met" if mine <= aim else "NOT met"
+        line = f"morlinde {folder} {scenario}: {mine:.1f} ms against the aim {aim} ms: {verdict}"
+        if peers:
+            best = min(peers, key=peers.get)
+            line += f"; fastest peer {best} {peers[best]:.1f} ms"
+        say(line)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rest-steps", type=int, default=3,
+                        help="steps after a rest in each session (default 3)")
+    parser.add_argument("--rest-ms", type=int, default=2000)
+    parser.add_argument("--flip", type=int, default=4, help="steps of the fast flip")
+    parser.add_argument("--gap-ms", type=int, default=150)
+    parser.add_argument("--viewers", default=",".join(VIEWERS))
+    parser.add_argument("--folders", default=",".join(FOLDERS))
+    parser.add_argument("--start-timeout", type=int, default=60, help="seconds")
+    parser.add_argument("--step-timeout", type=int, default=60000, help="milliseconds")
+    parser.add_argument("--log", default=os.path.join(BUILD, "step-latency-viewers.log"),
+                        help="the viewers' own output")
+    args = parser.parse_args()
+    if 1 + args.rest_steps + args.flip > PICTURES_PER_FOLDER:
+        sys.exit("too many steps for the folder")
+
+    for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool")):
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: apt-get install {package}")
+    if not os.access(MORLINDE, os.X_OK):
+        sys.exit(f"{MORLINDE} is missing: bash scripts/build.sh")
+    if not os.access(PROBE, os.X_OK):
+        sys.exit(f"{PROBE} is missing: apt-get install libx11-dev libxtst-dev, "
+                 "then bash scripts/build.sh")
+    python = os.environ.get("PYTHON", "/usr/bin/python3")
+    check = run([python, "-c", "import numpy, PIL"])
+    if check.returncode != 0:
+        sys.exit(f"{python} lacks numpy or PIL: apt-get install python3-numpy python3-pil")
+
+    folders = [f for f in args.folders.split(",") if f]
+    viewers = []
+    for name in args.viewers.split(","):
+        if name not in VIEWERS:
+            sys.exit(f"unknown viewer {name}; known: {', '.join(VIEWERS)}")
+        program = VIEWERS[name]["cmd"][0]
+        if os.sep not in program and not shutil.which(program):
+            say(f"{name} is not installed (apt-get install {program}); left out")
+            continue
+        viewers.append(name)
+
+    entries = make_pictures(python)
+    load = os.getloadavg()
+    say(f"load average at the start: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} "
+        f"on {os.cpu_count()} cores")
+
+    xvfb = Xvfb()
+    home = tempfile.mkdtemp(prefix="step-latency-home-")
+    env = viewer_env(xvfb.display, home)
+    results = {}
+    try:
+        with open(args.log, "w") as log:
+            # Warm-up: the pictures into the page cache, each viewer's first
+            # start (font and settings caches) out of the figures, Morlinde's
+            # window size for the peers, and a check that every viewer shows
+            # the first picture and steps on its key.
+            sizes = {}
+            for folder in folders:
+                morlinde = Session("morlinde", VIEWERS["morlinde"], entries[folder], (0, 0), env,
+                                   log)
+                morlinde.find_window(args.start_timeout)
+                ok = morlinde.window is not None and morlinde.wait_first(args.start_timeout * 1000)
+                # Read once the picture is shown: the window takes its size
+                # from the picture.
+                size = window_size(morlinde.window, env) if ok else None
+                morlinde.close()
+                if not ok:
+                    sys.exit(f"Morlinde did not show {entries[folder][0][0]}; see {args.log}")
+                sizes[folder] = size
+                say(f"{folder}: every window {size[0]} x {size[1]}")
+            for name in list(viewers):
+                for folder in folders:
+                    if name in viewers and not one_session(name, folder, entries[folder],
+                                                           sizes[folder], env, log, args, None):
+                        say(f"{name} left out")
+                        viewers.remove(name)
+            for r in range(args.rounds):
+                order = viewers[r % len(viewers):] + viewers[:r % len(viewers)]
+                load = os.getloadavg()[0]
+                say(f"round {r + 1}/{args.rounds} (load {load:.2f}): {' '.join(order)}")
+                for folder in folders:
+                    for name in order:
+                        one_session(name, folder, entries[folder], sizes[folder], env, log, args,
+                                    results)
+    finally:
+        xvfb.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+    load = os.getloadavg()
+    say(f"load average at the end: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    print_table(results, viewers, folders)
+
+
+if __name__ == "__main__":
+    main()

@@ -29,8 +29,8 @@ void SizeToWholeScreen(ViewerState& s, ScreenSize screen) {
   s.ysizeF = screen.height;
 }
 
-ScreenPoint PlaceOnScreen(ScreenSize screen, int xsizeI, int ysizeI) {
-  return {Centred(screen.width, xsizeI), Centred(screen.height, ysizeI)};
+ScreenPoint PlaceOnScreen(ScreenSize screen, int width, int height) {
+  return {Centred(screen.width, width), Centred(screen.height, height)};
 }
 
 void Presentation::Enter(ViewerState& s, ScreenSize screen) {

@@ -50,10 +50,11 @@ void FitRatioToWholeScreen(ViewerState& s, ScreenSize screen);
 // screen; the window is the screen.
 void SizeToWholeScreen(ViewerState& s, ScreenSize screen);
 
-// Where the image area lies on the screen: centred, a pixel nearer the
-// top-left corner when the margin is odd.  Along a side where the area is
-// larger than the screen it starts at the screen's edge, so that its
-// top-left part is seen, as the window shows it.
-ScreenPoint PlaceOnScreen(ScreenSize screen, int xsizeI, int ysizeI);
+// Where an image area of width x height lies on the screen, both counted
+// in the same pixels: centred, a pixel nearer the top-left corner when the
+// margin is odd.  Along a side where the area is larger than the screen it
+// starts at the screen's edge, so that its top-left part is seen, as the
+// window shows it.
+ScreenPoint PlaceOnScreen(ScreenSize screen, int width, int height);
 
 }  // namespace morlinde::geometry

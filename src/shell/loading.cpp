@@ -48,9 +48,7 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   }
   state_.ComSize =
       " (" + platform::IntToStr(state_.bmp0.Width()) + "x" + platform::IntToStr(state_.bmp0.Height()) + ")";
-  const geometry::ScreenSize screen = Screen();
-  if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
-  geometry::FrmSizMod1(state_, screen);
+  SizeLoadedPicture();
   pipeline::InitAve(state_);
   if (ahead) {
     const slideshow::PictureStats& st = ahead->stats;
@@ -65,6 +63,16 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   }
   ImgDisp();
   Prefetch().IdleAfterShown();
+}
+
+void TSDIAppForm::SizeLoadedPicture() {
+  if (presentation_.Active()) {
+    presentation_.Loaded(state_, WholeScreen(), CheckBox_A->isChecked());
+    return;
+  }
+  const geometry::ScreenSize screen = Screen();
+  if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
+  geometry::FrmSizMod1(state_, screen);
 }
 
 void TSDIAppForm::FileOpen1Execute() {

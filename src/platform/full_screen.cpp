@@ -28,8 +28,8 @@ void ShowAsBefore(QWidget& window, const WindowPlacement& before, const std::fun
   // state ends, and until then the toolkit counts the window as frameless:
   // a move or an outer size would then be taken for the client area.  The
   // client area is placed and sized instead, by the frame it had before.
-  window.setGeometry(QRect(before.position + QPoint(before.frame.left(), before.frame.top()),
-                           outer.shrunkBy(before.frame)));
+  window.setGeometry(
+      QRect(before.position + QPoint(before.frame.left(), before.frame.top()), outer.shrunkBy(before.frame)));
 }
 
 }  // namespace morlinde::platform

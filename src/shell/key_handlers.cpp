@@ -40,10 +40,9 @@ void TSDIAppForm::BindKeys() {
     // both are this shortcut's, so the toolkit's "ambiguous" is no doubt.
     connect(shortcut, &QShortcut::activatedAmbiguously, row.button, &QAbstractButton::click);
   }
-  new QShortcut(QKeySequence(Qt::Key_F11), this, this, [this] { Handle([this] { PresentationToggle(); }); },
-                Qt::WindowShortcut);
-  leaveKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, this,
-                            [this] { Handle([this] { PresentationLeave(); }); }, Qt::WindowShortcut);
+  new QShortcut(QKeySequence(Qt::Key_F11), this, this, Runs(&TSDIAppForm::PresentationToggle), Qt::WindowShortcut);
+  leaveKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, Runs(&TSDIAppForm::PresentationLeave),
+                            Qt::WindowShortcut);
   leaveKey_->setEnabled(false);
   platform::LetEnterClickButtons(*this);
 }

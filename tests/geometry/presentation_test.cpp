@@ -114,15 +114,26 @@ void PrintTo(const LoadCase& row, std::ostream* os) { *os << row.name; }
 
 const LoadCase kLoads[] = {
     // The window's fit, as a load there would have done.
-    {"SameSizeTickedIsFittedAgain", 640, 480, true, {225, 0, 0, 1440, 1080, 1920, 1080},
+    {"SameSizeTickedIsFittedAgain",
+     640,
+     480,
+     true,
+     {225, 0, 0, 1440, 1080, 1920, 1080},
      {187, 0, 0, 1196, 897, 1226, 1035}},
-    {"OtherSizeTickedIsFitted", 4000, 1000, true, {48, 0, 0, 1920, 480, 1920, 1080},
-     {43, 0, 0, 1720, 430, 1750, 568}},
+    {"OtherSizeTickedIsFitted", 4000, 1000, true, {48, 0, 0, 1920, 480, 1920, 1080}, {43, 0, 0, 1720, 430, 1750, 568}},
     // The user's zoom and drag stay; the window gets its own ratio and
     // offsets back, sized for the new picture.
-    {"SameSizeUntickedKeepsTheZoom", 640, 480, false, {250, 7, 8, 1600, 1080, 1920, 1080},
+    {"SameSizeUntickedKeepsTheZoom",
+     640,
+     480,
+     false,
+     {250, 7, 8, 1600, 1080, 1920, 1080},
      {187, 17, -9, 1196, 897, 1226, 1035}},
-    {"OtherSizeUntickedIsFitted", 4000, 1000, false, {48, 0, 0, 1920, 480, 1920, 1080},
+    {"OtherSizeUntickedIsFitted",
+     4000,
+     1000,
+     false,
+     {48, 0, 0, 1920, 480, 1920, 1080},
      {187, 17, -9, 1720, 900, 1750, 1038}},
 };
 

@@ -54,8 +54,8 @@ TEST_P(FullScreen, CoversTheScreenAndComesBackAsItWas) {
   EXPECT_EQ(window.isMaximized(), row.maximised);
   const QRect expected = row.maximised ? before : QRect(before.topLeft(), before.size() + QSize(40, 30));
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == expected; }, 2000))
-      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width()
-      << "x" << window.frameGeometry().height();
+      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " " << window.frameGeometry().width() << "x"
+      << window.frameGeometry().height();
 }
 
 INSTANTIATE_TEST_SUITE_P(States, FullScreen,

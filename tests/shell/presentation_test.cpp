@@ -10,8 +10,8 @@
 
 #include "about_box.h"
 #include "handler_fixture.h"
-#include "slide_show_timer.h"
 #include "manual_clock.h"
+#include "slide_show_timer.h"
 #include "spin_edit.h"
 #include "view.h"
 
@@ -104,10 +104,8 @@ struct LeaveRow {
 void PrintTo(const LeaveRow& row, std::ostream* os) { *os << row.name; }
 
 const LeaveRow kLeaves[] = {
-    {"FromTheWindowByEsc", Focus::Window, Qt::Key_Escape},
-    {"FromTheWindowByF11", Focus::Window, Qt::Key_F11},
-    {"FromAnEditByEsc", Focus::Edit, Qt::Key_Escape},
-    {"FromASpinEditByF11", Focus::SpinEdit, Qt::Key_F11},
+    {"FromTheWindowByEsc", Focus::Window, Qt::Key_Escape}, {"FromTheWindowByF11", Focus::Window, Qt::Key_F11},
+    {"FromAnEditByEsc", Focus::Edit, Qt::Key_Escape},      {"FromASpinEditByF11", Focus::SpinEdit, Qt::Key_F11},
     {"FromAButtonByEsc", Focus::Button, Qt::Key_Escape},
 };
 
@@ -263,23 +261,30 @@ const InputRow kInputs[] = {
     // 1446 x 1084, cut to the screen's height.
     {"CtrlPlusZoomsIn", [](PresentationTest& t) { static_cast<Inputs&>(t).Key(Qt::Key_Plus, Qt::ControlModifier); },
      226, 0, 0, QRect(237, 0, 1446, 1080)},
-    {"CtrlMinusZoomsOut",
-     [](PresentationTest& t) { static_cast<Inputs&>(t).Key(Qt::Key_Minus, Qt::ControlModifier); }, 224, 0, 0,
-     QRect(243, 2, 1433, 1075)},
+    {"CtrlMinusZoomsOut", [](PresentationTest& t) { static_cast<Inputs&>(t).Key(Qt::Key_Minus, Qt::ControlModifier); },
+     224, 0, 0, QRect(243, 2, 1433, 1075)},
     {"CtrlZeroIsTheActualSize",
      [](PresentationTest& t) { static_cast<Inputs&>(t).Key(Qt::Key_0, Qt::ControlModifier); }, 100, 0, 0,
      QRect(640, 300, 640, 480)},
     // A tenth of 1080 screen rows is 108, 48 source rows at 225 %.
-    {"WheelPans", [](PresentationTest& t) { static_cast<Inputs&>(t).Turn({700, 500}, {0, -120}, Qt::NoModifier); },
+    {"WheelPans",
+     [](PresentationTest& t) {
+       static_cast<Inputs&>(t).Turn({700, 500}, {0, -120}, Qt::NoModifier);
+     },
      225, 0, -48, QRect(240, 0, 1440, 1080)},
     // Pixel 450 showed 200; at 226 % it shows 199.11 - dX.
     {"CtrlWheelZoomsAboutThePointer",
-     [](PresentationTest& t) { static_cast<Inputs&>(t).Turn({450, 0}, {0, 120}, Qt::ControlModifier); }, 226, -1, 0,
-     QRect(237, 0, 1446, 1080)},
+     [](PresentationTest& t) {
+       static_cast<Inputs&>(t).Turn({450, 0}, {0, 120}, Qt::ControlModifier);
+     },
+     226, -1, 0, QRect(237, 0, 1446, 1080)},
     // 100 screen pixels are 44 source pixels; the size boxes hold the
     // presentation's area, so it stays.
-    {"DragPans", [](PresentationTest& t) { static_cast<Inputs&>(t).Drag({100, 100}, {200, 100}); }, 225, 44, 0,
-     QRect(240, 0, 1440, 1080)},
+    {"DragPans",
+     [](PresentationTest& t) {
+       static_cast<Inputs&>(t).Drag({100, 100}, {200, 100});
+     },
+     225, 44, 0, QRect(240, 0, 1440, 1080)},
 };
 
 TEST_P(Inputs, WorkAsInTheWindowSizedToTheScreen) {

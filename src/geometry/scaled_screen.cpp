@@ -20,6 +20,10 @@ ScreenSize RuleScreen(ScreenSize logical, double scale) {
   return {RuleSide(logical.width, WSUB, scale), RuleSide(logical.height, HSUB, scale)};
 }
 
+ScreenSize DeviceScreen(ScreenSize logical, double scale) {
+  return {static_cast<int>(std::floor(logical.width * scale)), static_cast<int>(std::floor(logical.height * scale))};
+}
+
 int LogicalSide(int devicePixels, double scale) {
   // A whole number of logical pixels that covers every device pixel; the
   // small allowance keeps an exact quotient (1000 / 1.25) from rounding up

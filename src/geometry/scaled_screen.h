@@ -15,6 +15,10 @@ namespace morlinde::geometry {
 // The screen the sizing rules are given, from the screen's logical size.
 ScreenSize RuleScreen(ScreenSize logical, double scale);
 
+// The whole screen in device pixels, from its logical size: what a picture
+// shown alone on the screen may cover.
+ScreenSize DeviceScreen(ScreenSize logical, double scale);
+
 // Logical size of a widget showing `devicePixels` device pixels.
 int LogicalSide(int devicePixels, double scale);
 

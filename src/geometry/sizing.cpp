@@ -47,14 +47,18 @@ void FrmSizMod1(ViewerState& s, ScreenSize screen) {
 }
 
 void FitRatioToScreen(ViewerState& s, ScreenSize screen) {
+  FitRatioWithin(s, screen.width - WSUB, screen.height - HSUB);
+}
+
+void FitRatioWithin(ViewerState& s, int allowedWidth, int allowedHeight) {
   const int width = s.bmp0.Width();
   const int height = s.bmp0.Height();
   if (width <= 0 || height <= 0) {
     throw platform::PlatformError("The picture has no pixels (" + platform::IntToStr(width) + "x" +
                                   platform::IntToStr(height) + ")");
   }
-  const std::int64_t rw = std::int64_t{screen.width - WSUB} * 100 / width;
-  const std::int64_t rh = std::int64_t{screen.height - HSUB} * 100 / height;
+  const std::int64_t rw = std::int64_t{allowedWidth} * 100 / width;
+  const std::int64_t rh = std::int64_t{allowedHeight} * 100 / height;
   const std::int64_t r = std::min(rw, rh);
   s.dX = 0;
   s.dY = 0;

@@ -21,6 +21,10 @@ void FrmSizMod1(ViewerState& s, ScreenSize screen);
 // pixels, leaving the state untouched.
 void FitRatioToScreen(ViewerState& s, ScreenSize screen);
 
+// The same fit against any allowance: the largest ratio (1 ... 10000) at
+// which the picture fits `width` x `height`, from its top-left corner.
+void FitRatioWithin(ViewerState& s, int width, int height);
+
 // The size typed into the width and height boxes, 10 ... 15000 each, with no
 // screen limit on the image area; the window stays within the screen.  An
 // empty box changes nothing.  A text that is no integer raises the

@@ -33,6 +33,13 @@ QMargins FrameMargins(const QWidget& window) {
           frame.bottom() - client.bottom()};
 }
 
+QSize WholeScreenSize(const QWidget& window) {
+  if (Override()) return *Override();
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize();
+}
+
 void SetScreenSizeOverride(std::optional<QSize> size) { Override() = size; }
 
 }  // namespace morlinde::platform

@@ -23,9 +23,14 @@ QRect AvailableArea(const QWidget& window);
 // once shown (a window manager that adds its frame late).
 QMargins FrameMargins(const QWidget& window);
 
-// Makes PrimaryScreenSize and AvailableArea report the given size instead of
-// the display's, so that sizing behaves the same on every machine under
-// test; nullopt ends it.
+// The whole of the screen that `window` is on, panels included: what a
+// window shown full screen covers.  Under the override it is the overridden
+// size.
+QSize WholeScreenSize(const QWidget& window);
+
+// Makes PrimaryScreenSize, AvailableArea and WholeScreenSize report the
+// given size instead of the display's, so that sizing behaves the same on
+// every machine under test; nullopt ends it.
 void SetScreenSizeOverride(std::optional<QSize> size);
 
 }  // namespace morlinde::platform

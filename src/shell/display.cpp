@@ -7,7 +7,6 @@
 #include "main_window.h"
 #include "number_text.h"
 #include "path_text.h"
-#include "scaled_screen.h"
 
 namespace morlinde::shell {
 
@@ -45,9 +44,7 @@ void TSDIAppForm::ShowRendered() {
   // run.  Resizing it now gives back what a whole-picture render left there.
   Image1->SwapPicture(workB_);
   workB_.SetSize(state_.xsizeI, state_.ysizeI);
-  const double scale = devicePixelRatioF();
-  Image1->resize(geometry::LogicalSide(state_.xsizeI, scale), geometry::LogicalSide(state_.ysizeI, scale));
-  SetOuterSize(state_.xsizeF, state_.ysizeF);
+  SizeImageAndWindow();
 
   using platform::FloatToStrOneDecimal;
   using platform::IntToStr;

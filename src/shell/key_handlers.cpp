@@ -2,7 +2,10 @@
 // they work wherever the focus is; none of them is a key that an edit box or
 // a spin edit of this window uses (those take typing, the arrows, Home, End,
 // and Ctrl with X, C, V, Z, Y and A), so each control keeps its own keys.  A
-// key does exactly what a click on its button does.
+// key does exactly what a click on its button does.  F11 shows the picture
+// alone on the screen and back; Esc brings it back too, but is the
+// window's key only while the picture is alone, when no control is seen:
+// at other times it stays with the focused control or an open dialog.
 #include <QPushButton>
 #include <QShortcut>
 
@@ -37,6 +40,10 @@ void TSDIAppForm::BindKeys() {
     // both are this shortcut's, so the toolkit's "ambiguous" is no doubt.
     connect(shortcut, &QShortcut::activatedAmbiguously, row.button, &QAbstractButton::click);
   }
+  new QShortcut(QKeySequence(Qt::Key_F11), this, this, Runs(&TSDIAppForm::PresentationToggle), Qt::WindowShortcut);
+  leaveKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, Runs(&TSDIAppForm::PresentationLeave),
+                            Qt::WindowShortcut);
+  leaveKey_->setEnabled(false);
   platform::LetEnterClickButtons(*this);
 }
 

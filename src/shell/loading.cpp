@@ -51,14 +51,22 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   }
   state_.ComSize =
       " (" + platform::IntToStr(state_.bmp0.Width()) + "x" + platform::IntToStr(state_.bmp0.Height()) + ")";
-  const geometry::ScreenSize screen = Screen();
-  if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
-  geometry::FrmSizMod1(state_, screen);
+  SizeLoadedPicture();
   pipeline::InitAve(state_);
   // CalcAve's values, computed along with the decode.
   pipeline::SetAve(state_, stats);
   ImgDisp();
   Prefetch().IdleAfterShown();
+}
+
+void TSDIAppForm::SizeLoadedPicture() {
+  if (presentation_.Active()) {
+    presentation_.Loaded(state_, WholeScreen(), CheckBox_A->isChecked());
+    return;
+  }
+  const geometry::ScreenSize screen = Screen();
+  if (CheckBox_A->isChecked()) geometry::FitRatioToScreen(state_, screen);
+  geometry::FrmSizMod1(state_, screen);
 }
 
 void TSDIAppForm::FileOpen1Execute() {

@@ -16,6 +16,7 @@
 #include "keep_on_screen.h"
 #include "scaled_screen.h"
 #include "screen.h"
+#include "sizing.h"
 #include "slide_show_timer.h"
 #include "spin_edit.h"
 
@@ -218,6 +219,19 @@ void TSDIAppForm::KeepShortcutsInEdits() {
 geometry::ScreenSize TSDIAppForm::Screen() const {
   const QSize size = platform::PrimaryScreenSize();
   return geometry::RuleScreen({size.width(), size.height()}, devicePixelRatioF());
+}
+
+geometry::ScreenSize TSDIAppForm::WholeScreen() const {
+  const QSize size = platform::WholeScreenSize(*this);
+  return geometry::DeviceScreen({size.width(), size.height()}, devicePixelRatioF());
+}
+
+void TSDIAppForm::StandardSizing() {
+  if (presentation_.Active()) {
+    geometry::SizeToWholeScreen(state_, WholeScreen());
+  } else {
+    geometry::FrmSizMod1(state_, Screen());
+  }
 }
 
 // The outer size counts the frame the window manager draws; it is known only

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include "directory_lister.h"
 #include "file_list.h"
+#include "full_screen.h"
+#include "presentation.h"
 #include "screen_size.h"
 #include "stopwatch.h"
 #include "viewer_state.h"
@@ -22,6 +25,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 
 namespace morlinde::platform {
@@ -119,6 +123,11 @@ class TSDIAppForm : public QWidget {
   void SpinEdit_AMChange();
   void SpinEdit_ACChange();
   void Button_VClick();
+  // F11: the picture alone on the whole screen, or back to the window;
+  // Esc: back to the window (presentation_handlers.cpp).
+  void PresentationToggle();
+  void PresentationLeave();
+  bool Presenting() const { return presentation_.Active(); }
   // Files dropped on the window, each path as the bytes the file system
   // knows it by (empty for a URL that names no local file); only a drop of
   // exactly one file loads.
@@ -134,6 +143,13 @@ class TSDIAppForm : public QWidget {
   QSize OuterSize() const;
 
   geometry::ScreenSize Screen() const;
+  // The whole of the screen the window is on, in device pixels as the
+  // sizing rules count the picture: what a presentation covers.
+  geometry::ScreenSize WholeScreen() const;
+  // The standard sizing of the image area and the window after a zoom step
+  // or the actual size: against the screen allowance in the window, against
+  // the whole screen while presenting.
+  void StandardSizing();
   // The folder as the stepping buttons and the slide show see it; the real
   // file system unless replaced.
   void SetDirectoryLister(std::unique_ptr<slideshow::DirectoryLister> lister);
@@ -234,6 +250,7 @@ class TSDIAppForm : public QWidget {
   // Drags of files over any control go to the window's own drop.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -257,6 +274,13 @@ class TSDIAppForm : public QWidget {
   void TakeFileDropsFromControls();
   // One place forward or back in the picture's folder, and its load.
   void StepFolderAndLoad(slideshow::Direction direction);
+  // The ratio and sizes of a picture just decoded: the load's fit and the
+  // standard sizing, or their presentation counterparts.
+  void SizeLoadedPicture();
+  // Gives the image control the display run's size, and the window its
+  // outer size; while presenting the window is the screen, and the control
+  // is centred on it instead (presentation_handlers.cpp).
+  void SizeImageAndWindow();
 
   ViewerState& state_;
   std::unique_ptr<slideshow::DirectoryLister> lister_;
@@ -274,6 +298,13 @@ class TSDIAppForm : public QWidget {
   geometry::WheelNotches wheelZoom_;
   geometry::WheelNotches wheelAcross_;
   geometry::WheelNotches wheelDown_;
+  // The presentation, how the window was shown before it and which control
+  // had the focus; Esc is the window's key only while it lasts.
+  geometry::Presentation presentation_;
+  platform::WindowPlacement placementBefore_{};
+  QPointer<QWidget> focusBefore_;
+  QPoint imagePlace_;
+  QShortcut* leaveKey_ = nullptr;
 };
 
 }  // namespace morlinde::shell

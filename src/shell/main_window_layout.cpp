@@ -139,7 +139,7 @@ void TSDIAppForm::BuildControls() {
   CheckBox_A = new QCheckBox(QStringLiteral("全面"), ToolBar2);
   CheckBox_A->setGeometry(0, 0, 52, 26);
   CheckBox_A->setChecked(true);
-  CheckBox_A->setToolTip(QStringLiteral("全面表示選択"));
+  CheckBox_A->setToolTip(QStringLiteral("全面表示選択 (全画面表示: F11)"));
   Label_Z = Label(ToolBar2, 52, 40, 26, " 拡縮");
   Button_PP = Button(ToolBar2, 92, 25, 26, "++", "拡大");
   Button_P = Button(ToolBar2, 117, 20, 26, "+", "微拡大 (Ctrl++)");

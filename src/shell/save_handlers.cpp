@@ -18,6 +18,7 @@
 #include "progress_dialog.h"
 #include "run_progress.h"
 #include "sizing.h"
+#include "view.h"
 #include "writer.h"
 
 namespace morlinde::shell {
@@ -49,21 +50,6 @@ bool SavableName(const QString& path) {
 
 // The half of the save dialog's bar that the render or the writing fills.
 constexpr int kHalfBar = 500;
-
-// The view that the whole-picture save borrows and gives back.
-struct View {
-  int xsizeI, ysizeI, xsizeF, ysizeF, dX, dY;
-
-  static View Of(const ViewerState& s) { return {s.xsizeI, s.ysizeI, s.xsizeF, s.ysizeF, s.dX, s.dY}; }
-  void RestoreTo(ViewerState& s) const {
-    s.xsizeI = xsizeI;
-    s.ysizeI = ysizeI;
-    s.xsizeF = xsizeF;
-    s.ysizeF = ysizeF;
-    s.dX = dX;
-    s.dY = dY;
-  }
-};
 
 }  // namespace
 
@@ -99,10 +85,16 @@ void TSDIAppForm::FileSave2Execute() {
   if (!state_.HasPicture()) return;
   const std::optional<QString> path = ChooseSavePath(SaveDialogFileName);
   if (!path || !SavableName(*path)) return;
-  const View view = View::Of(state_);
+  // The ratio stays as it is; the sizes and offsets are borrowed.
+  const geometry::View view = geometry::View::Of(state_);
   // Showing the whole picture may move the window onto the screen; it goes
-  // back with the view.
+  // back with the view.  A window covering the screen moves nowhere.
   const QPoint place = pos();
+  const auto viewBack = [this, &view, place] {
+    view.RestoreTo(state_);
+    ImgDisp();
+    if (!Presenting()) move(place);
+  };
   geometry::FrmSizMod3(state_, Screen());
   try {
     // Closed before the view comes back and before an error is shown.
@@ -119,17 +111,13 @@ void TSDIAppForm::FileSave2Execute() {
       }));
     }
   } catch (...) {
-    view.RestoreTo(state_);
-    ImgDisp();
-    move(place);
+    viewBack();
     throw;
   }
   // A cancel is no failure: the render or the file was given up at the
   // user's word, the writer has left no file and kept an existing one, and
   // there is nothing to report.  The view comes back as after a failure.
-  view.RestoreTo(state_);
-  ImgDisp();
-  move(place);
+  viewBack();
 }
 
 void TSDIAppForm::ClipoutExecute() {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "main_window.h"
-#include "sizing.h"
 #include "step_ratio.h"
 #include "zoom_at_point.h"
 
@@ -25,7 +24,7 @@ void TSDIAppForm::Image1Wheel(QPoint angle, Qt::KeyboardModifiers shift, int X, 
       if (state_.ratio == old) break;
       geometry::KeepPointAcrossZoom(state_, X, Y, old);
     }
-    geometry::FrmSizMod1(state_, Screen());
+    StandardSizing();
     ImgDisp();
     return;
   }

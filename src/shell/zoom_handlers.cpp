@@ -2,7 +2,6 @@
 // the window from the new ratio, so a typed display size gives way to the
 // standard one, and redraws also when the step was 0.
 #include "main_window.h"
-#include "sizing.h"
 #include "step_ratio.h"
 
 namespace morlinde::shell {
@@ -12,7 +11,7 @@ namespace {
 void Step(TSDIAppForm& form, bool decrease, bool coarse) {
   if (!form.State().HasPicture()) return;
   geometry::StepRatio(form.State(), decrease, coarse);
-  geometry::FrmSizMod1(form.State(), form.Screen());
+  form.StandardSizing();
   form.ImgDisp();
 }
 
@@ -26,7 +25,7 @@ void TSDIAppForm::ImgDecDecExecute() { Step(*this, true, true); }
 void TSDIAppForm::OrgExecute() {
   if (!state_.HasPicture()) return;
   geometry::ActualSize(state_);
-  geometry::FrmSizMod1(state_, Screen());
+  StandardSizing();
   ImgDisp();
 }
 

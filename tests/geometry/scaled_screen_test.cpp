@@ -19,6 +19,7 @@ TEST(ScaledScreen, ScaleOneChangesNothing) {
     EXPECT_EQ(outer.width, xsizeF);
     EXPECT_EQ(outer.height, ysizeF);
   }
+  EXPECT_EQ(geometry::DeviceScreen({1920, 1080}, 1.0).width, 1920);
   EXPECT_EQ(geometry::LogicalSide(1234, 1.0), 1234);
   EXPECT_EQ(geometry::DevicePixelAt(17.0, 1.0), 17);
   EXPECT_EQ(geometry::DevicePixelAt(17.9, 1.0), 17);
@@ -29,6 +30,11 @@ TEST(ScaledScreen, ConvertsBetweenLogicalAndDevicePixels) {
   const ScreenSize rule = geometry::RuleScreen({1920, 1080}, 2.0);
   EXPECT_EQ(rule.width, WSUB + 2 * (1920 - WSUB));
   EXPECT_EQ(rule.height, HSUB + 2 * (1080 - HSUB));
+  // The whole screen has no tool bars' share: all of it doubles.
+  const ScreenSize whole = geometry::DeviceScreen({1920, 1080}, 2.0);
+  EXPECT_EQ(whole.width, 3840);
+  EXPECT_EQ(whole.height, 2160);
+  EXPECT_EQ(geometry::DeviceScreen({1536, 865}, 1.25).height, 1081);
   // A screen narrower than the tool bars has no allowance at any scale.
   EXPECT_EQ(geometry::RuleScreen({150, 100}, 2.0).width, 150);
 

@@ -38,7 +38,8 @@ void WriteFolder(const QTemporaryDir& dir) {
   for (int i = 0; i < 50; ++i) {
     Raster24 picture;
     bench::FillPhotoLike(picture, 640 + 37 * i, 480 + 23 * i);
-    imageio::WritePicture(picture, dir.filePath(QStringLiteral("p%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(kinds[i % 5])));
+    imageio::WritePicture(picture,
+                          dir.filePath(QStringLiteral("p%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(kinds[i % 5])));
   }
 }
 

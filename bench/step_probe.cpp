@@ -79,8 +79,7 @@ int ChannelShift(unsigned long mask) {
 
 class Screen {
  public:
-  explicit Screen(Display* display)
-      : display_(display), root_(DefaultRootWindow(display)) {
+  explicit Screen(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display_, root_, &attributes);
     width_ = attributes.width;
@@ -93,8 +92,8 @@ class Screen {
   // Pixels of a rectangle, row by row.
   std::vector<Rgb> Grab(int x, int y, int w, int h) const {
     std::vector<Rgb> pixels;
-    XImage* image = XGetImage(display_, root_, x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, root_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr) return pixels;
     const int rs = ChannelShift(image->red_mask), gs = ChannelShift(image->green_mask),
               bs = ChannelShift(image->blue_mask);
@@ -118,8 +117,7 @@ class Screen {
 };
 
 bool Near(const Rgb& p, const Rgb& c) {
-  return std::abs(p.r - c.r) <= kTolerance && std::abs(p.g - c.g) <= kTolerance &&
-         std::abs(p.b - c.b) <= kTolerance;
+  return std::abs(p.r - c.r) <= kTolerance && std::abs(p.g - c.g) <= kTolerance && std::abs(p.b - c.b) <= kTolerance;
 }
 
 // Longest run of indices whose count is at least half the largest count.
@@ -216,13 +214,12 @@ int Find(Display* display, const Rgb& colour, int timeout_ms) {
     last = box;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::fprintf(stderr, "step_probe: colour %d,%d,%d not shown within %d ms\n", colour.r, colour.g,
-               colour.b, timeout_ms);
+  std::fprintf(stderr, "step_probe: colour %d,%d,%d not shown within %d ms\n", colour.r, colour.g, colour.b,
+               timeout_ms);
   return 1;
 }
 
-int Step(Display* display, const Box& box, KeyCode key, int count, int gap_ms, const Rgb& colour,
-         int timeout_ms) {
+int Step(Display* display, const Box& box, KeyCode key, int count, int gap_ms, const Rgb& colour, int timeout_ms) {
   const Screen screen(display);
   const Watcher watcher(screen, box);
   const auto start = Clock::now();
@@ -241,8 +238,8 @@ int Step(Display* display, const Box& box, KeyCode key, int count, int gap_ms, c
       return 0;
     }
     if (elapsed > timeout_ms) {
-      std::fprintf(stderr, "step_probe: colour %d,%d,%d not shown within %d ms\n", colour.r,
-                   colour.g, colour.b, timeout_ms);
+      std::fprintf(stderr, "step_probe: colour %d,%d,%d not shown within %d ms\n", colour.r, colour.g, colour.b,
+                   timeout_ms);
       return 1;
     }
     std::this_thread::sleep_for(kPollPause);
@@ -257,12 +254,10 @@ int FindWindow(Display* display, int timeout_ms) {
     unsigned count = 0;
     Window best = 0;
     int best_w = 0, best_h = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children,
-                   &count)) {
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count)) {
       for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
-            a.c_class != InputOutput)
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
           continue;
         if (a.width >= 200 && a.height >= 200 && a.width * a.height > best_w * best_h) {
           best = children[i];
@@ -316,8 +311,8 @@ int main(int argc, char** argv) {
     const KeyCode key = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
     const int count = std::atoi(argv[4]);
     if (ParseInts(argv[2], b, 4) && key != 0 && count >= 1 && ParseInts(argv[6], rgb, 3)) {
-      result = Step(display, {b[0], b[1], b[2], b[3]}, key, count, std::atoi(argv[5]),
-                    {rgb[0], rgb[1], rgb[2]}, std::atoi(argv[7]));
+      result = Step(display, {b[0], b[1], b[2], b[3]}, key, count, std::atoi(argv[5]), {rgb[0], rgb[1], rgb[2]},
+                    std::atoi(argv[7]));
     } else {
       Usage();
     }

@@ -153,13 +153,18 @@ class RasterSink final : public RowSink {
 
 QImage Decode(int code, std::span<const std::uint8_t> file, RowSink& sink) {
   switch (code) {
-    case kBmp: return DecodeBmp(file);
+    case kBmp:
+      return DecodeBmp(file);
     case kJpeg:
       return DecodeJpeg(file, &sink);
-    case kTiff: return DecodeTiff(file);
-    case kGif: return DecodeGif(file);
-    case kPng: return DecodePng(file);
-    default: return QImage();
+    case kTiff:
+      return DecodeTiff(file);
+    case kGif:
+      return DecodeGif(file);
+    case kPng:
+      return DecodePng(file);
+    default:
+      return QImage();
   }
 }
 

@@ -19,8 +19,7 @@ void RunBands(int threads, int rows, const std::function<void(int rowBegin, int 
 // does not change a row's bytes, so the picture is the one RunBands makes.
 // The report must not start another run of bands on this thread: the helper
 // is taken until this one returns.
-void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band,
-              RunProgress* progress);
+void RunBands(int threads, int rows, const std::function<void(int rowBegin, int rowEnd)>& band, RunProgress* progress);
 
 // Runs first on the helper thread and second on the calling thread at the
 // same time (or one after the other when threads < 2); returns when both are

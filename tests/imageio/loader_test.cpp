@@ -1,8 +1,8 @@
 #include "loader.h"
 
-#include <QFile>
 #include <QColorSpace>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -332,8 +332,8 @@ const BadFileCase kBadFileCases[] = {
      },
      "a named pipe"},
     {"socket", "socket.gif", [](const QString& p) { BindSocket(p); }, "a socket"},
-    {"gif_bytes_named_tif", "fake.tif",
-     [](const QString& p) { WriteBytes(p, TwoPixelGif(false)); }, "as a TIFF picture"},
+    {"gif_bytes_named_tif", "fake.tif", [](const QString& p) { WriteBytes(p, TwoPixelGif(false)); },
+     "as a TIFF picture"},
     {"bmp_declaring_far_more_rows_than_it_holds", "tall.bmp",
      [](const QString& p) { WriteBytes(p, UncompressedBmpClaiming(31, 8400000, 2048)); }, "far too short"},
     {"png_bytes_named_jpg", "fake.jpg",

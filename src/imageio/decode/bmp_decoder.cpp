@@ -29,8 +29,8 @@ void CheckHeader(FileData file) {
   std::uint32_t compression = kRgb;
   // The toolkit takes a header of any length on trust and seeks and reads by
   // it, so a few bytes naming a header of hundreds of megabytes cost seconds.
-  const bool known_size = info_size == 12 || info_size == 16 || info_size == 40 || info_size == 52 ||
-                          info_size == 56 || info_size == 64 || info_size == 108 || info_size == 124;
+  const bool known_size = info_size == 12 || info_size == 16 || info_size == 40 || info_size == 52 || info_size == 56 ||
+                          info_size == 64 || info_size == 108 || info_size == 124;
   if (!known_size) throw DecodeError("the header has an unknown length (" + std::to_string(info_size) + " bytes)");
   if (file.size() < kFileHeader + info_size) throw DecodeError("the header is cut short");
   if (pixels_at > file.size()) throw DecodeError("the pixel data starts past the end of the file");

@@ -63,8 +63,8 @@ void CheckDeclaredSize(long long width, long long height) {
 }
 
 QImage DecodeWithToolkit(FileData file, const char* format) {
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                             static_cast<qsizetype>(file.size()));
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   QImageReader reader(&device, format);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
 // with the statistics, when asked for, counted as the rows come.
 class RasterSink final : public RowSink {
  public:
-  explicit RasterSink(pipeline::RowStats* stats) : stats_(stats) {}
+  RasterSink(pipeline::RowStats* stats, std::stop_token stop) : stats_(stats), stop_(std::move(stop)) {}
   // Nothing may go on reading the rows once they are gone.
   ~RasterSink() override {
     if (stats_) stats_->Abandon();
@@ -141,12 +142,14 @@ class RasterSink final : public RowSink {
   void RowsDone(int rows) noexcept override {
     if (stats_) stats_->RowsDone(rows);
   }
+  bool Abandoned() const noexcept override { return stop_.stop_requested(); }
 
   bool Begun() const { return begun_; }
   Raster24& Raster() { return raster_; }
 
  private:
   pipeline::RowStats* stats_;
+  std::stop_token stop_;
   Raster24 raster_;
   bool begun_ = false;
 };
@@ -179,10 +182,10 @@ void CheckKind(int code, const QString& what) {
 // into a raster of its own, counted on the other core while it decodes, or
 // it gives an image that is converted first and counted after.
 void Load(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0, PictureStats* stats,
-          int threads) {
+          int threads, std::stop_token stop = {}) {
   CheckKind(code, what);
   pipeline::RowStats rows(threads);
-  RasterSink sink(stats ? &rows : nullptr);
+  RasterSink sink(stats ? &rows : nullptr, std::move(stop));
   QImage image;
   try {
     image = Decode(code, file, sink);
@@ -194,6 +197,9 @@ void Load(int code, std::span<const std::uint8_t> file, const QString& what, Ras
   } catch (const RasterSizeError& e) {
     FailToHold(what, e);
   }
+  // Decoders that cannot stop between rows are heard out; what is left to
+  // do with their picture is not.
+  if (sink.Abandoned()) Fail(QStringLiteral("The decode of %1 was abandoned.").arg(what));
   if (sink.Begun() && image.isNull()) {
     if (stats) *stats = rows.Finish();
     bmp0 = std::move(sink.Raster());
@@ -219,11 +225,12 @@ void CnvToBmp(int code, const std::string& path, Raster24& bmp0) {
   Load(code, file, what, bmp0, nullptr, 1);
 }
 
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads) {
+void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
+              std::stop_token stop) {
   const QString what = Quoted(QFile::decodeName(path.c_str()));
   CheckKind(code, what);
   const std::vector<std::uint8_t> file = ReadPictureFile(path);
-  Load(code, file, what, bmp0, &stats, threads);
+  Load(code, file, what, bmp0, &stats, threads, std::move(stop));
 }
 
 void ImageToRaster(const QImage& image, Raster24& out) {

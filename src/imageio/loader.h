@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "decode_limits.h"
@@ -31,8 +32,11 @@ void CnvToBmp(int code, const std::string& path, Raster24& bmp0);
 // done to them (a JPEG without a profile to convert or a turn to make), the
 // statistics are counted on the other core while the rows below are still
 // being decoded, so they are ready almost as soon as the picture is.  Throws
-// like CnvToBmp, leaving bmp0 and stats unchanged.
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads);
+// like CnvToBmp, leaving bmp0 and stats unchanged; also when stop is
+// requested before the picture is whole, which a JPEG decode hears between
+// its rows and the other kinds only once they are decoded.
+void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
+              std::stop_token stop = {});
 
 // The same decoding for a file already in memory; what names the file in
 // messages.  The one entry the fuzzer drives.

@@ -272,8 +272,11 @@ class TSDIAppForm : public QWidget {
   void KeepFrameOnScreen();
   // Watches every control for drags of files (drop_handlers.cpp).
   void TakeFileDropsFromControls();
-  // One place forward or back in the picture's folder, and its load.
-  void StepFolderAndLoad(slideshow::Direction direction);
+  // One place forward or back in the picture's folder, and its load: now,
+  // or once a worker has decoded the picture when it is not decoded yet.
+  enum class StepLoad { Now, WhenDecoded };
+  void StepFolderAndLoad(slideshow::Direction direction, StepLoad load);
+  void LoadLanded(const std::string& path);
   // The ratio and sizes of a picture just decoded: the load's fit and the
   // standard sizing, or their presentation counterparts.
   void SizeLoadedPicture();

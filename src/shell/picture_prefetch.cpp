@@ -14,20 +14,31 @@ bool PrefetchSwitchedOff() {
   const char* value = std::getenv("MORLINDE_NOPREFETCH");
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
+
+bool DecodableAhead(const std::string& path) {
+  const int code = imageio::KindCodeForPath(path);
+  return code != imageio::kRefused && code != imageio::kClipboard;
+}
+
+// Two workers: while the user flips through a folder, the picture a step
+// waits for and the one beyond it are decoded side by side.
+constexpr int kWorkers = 2;
 }  // namespace
 
-std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path) {
-  const int code = imageio::KindCodeForPath(path);
-  if (code == imageio::kRefused || code == imageio::kClipboard) return std::nullopt;
+std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop) {
+  if (!DecodableAhead(path)) return std::nullopt;
   slideshow::DecodedPicture picture;
-  // One core: the other is the window's.  The values do not depend on the
-  // number of cores.
-  imageio::CnvToBmp(code, path, picture.raster, picture.stats, 1);
+  // One core: the helper core of the display run would otherwise be held
+  // for the whole decode, and a redraw would wait for it.  The values do
+  // not depend on the number of cores.
+  imageio::CnvToBmp(imageio::KindCodeForPath(path), path, picture.raster, picture.stats, 1, std::move(stop));
   return picture;
 }
 
-PicturePrefetch::PicturePrefetch(std::function<void()> whenIdle)
-    : enabled_(!PrefetchSwitchedOff()), queue_(std::make_unique<slideshow::WorkerQueue>()) {
+PicturePrefetch::PicturePrefetch(std::function<void()> whenIdle, std::function<void(const std::string&)> whenLanded)
+    : enabled_(!PrefetchSwitchedOff()),
+      whenLanded_(std::move(whenLanded)),
+      queue_(std::make_unique<slideshow::WorkerQueue>(kWorkers)) {
   MakeCache();
   idle_.setSingleShot(true);
   idle_.setInterval(0);
@@ -35,18 +46,33 @@ PicturePrefetch::PicturePrefetch(std::function<void()> whenIdle)
 }
 
 PicturePrefetch::~PicturePrefetch() {
-  // The worker's jobs point into the cache: stop it first.
+  // The workers' jobs point into the cache: they go first, the decodes under
+  // way told to stop rather than waited for.
+  cache_->Drop();
   queue_.reset();
 }
 
 void PicturePrefetch::MakeCache() {
-  cache_ = std::make_unique<slideshow::PrefetchCache>(*queue_, DecodeAhead, slideshow::StatIdentity,
-                                                      slideshow::DefaultPrefetchMemoryLimit());
+  cache_ = std::make_unique<slideshow::PrefetchCache>(
+      *queue_, DecodeAhead, slideshow::StatIdentity, slideshow::DefaultPrefetchMemoryLimit(),
+      [this](const std::string& path) {
+        QMetaObject::invokeMethod(
+            &idle_, [this, path] { Finished(path); }, Qt::QueuedConnection);
+      });
+}
+
+void PicturePrefetch::Finished(const std::string& path) {
+  if (awaiting_ != path) return;
+  awaiting_.reset();
+  whenLanded_(path);
 }
 
 void PicturePrefetch::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (!enabled_) cache_->Drop();
+  if (enabled_) return;
+  cache_->Drop();
+  // A step waiting for its picture loads it the old way now.
+  if (awaiting_) Finished(*awaiting_);
 }
 
 void PicturePrefetch::UseQueue(std::unique_ptr<slideshow::JobQueue> queue) {
@@ -61,10 +87,26 @@ void PicturePrefetch::UseQueue(std::unique_ptr<slideshow::JobQueue> queue) {
 void PicturePrefetch::Stepped(slideshow::Direction direction, const std::string& path) {
   travel_ = slideshow::AfterStep(travel_, direction);
   landing_ = path;
+  awaiting_.reset();
+  idle_.stop();
+}
+
+bool PicturePrefetch::DecodeForStep(const std::string& path, slideshow::DirectoryLister& lister) {
+  if (!enabled_ || landing_ != path || !DecodableAhead(path) || cache_->Holds(path)) return false;
+  std::vector<std::string> beyond;
+  try {
+    beyond = slideshow::ReadAheadInFolder(path, lister, travel_);
+  } catch (...) {
+    // Reading further ahead is a guess; the picture landed on is not.
+  }
+  awaiting_ = path;
+  cache_->Request(path, beyond);
+  return true;
 }
 
 void PicturePrefetch::NewPicture() {
   landing_.reset();
+  awaiting_.reset();
   travel_ = {};
   cache_->Drop();
 }
@@ -72,6 +114,7 @@ void PicturePrefetch::NewPicture() {
 std::optional<slideshow::DecodedPicture> PicturePrefetch::TakeForLoad(const std::string& path) {
   const bool stepped = landing_ == path;
   landing_.reset();
+  awaiting_.reset();
   if (!stepped) {
     NewPicture();
     return std::nullopt;
@@ -87,7 +130,8 @@ void PicturePrefetch::IdleAfterShown() {
 }
 
 void PicturePrefetch::RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister) {
-  if (!enabled_) return;
+  // A step waiting for its picture has asked for what it needs.
+  if (!enabled_ || awaiting_) return;
   cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, travel_));
 }
 

@@ -16,14 +16,19 @@ namespace morlinde::shell {
 
 // The window's side of decoding ahead: which loads may use a picture decoded
 // ahead (only the one a step lands on), when to ask for the neighbours (once
-// the window is idle after a picture is shown), and the worker that decodes
-// them.  MORLINDE_NOPREFETCH=1 switches it off, so that every load decodes
-// on the window's thread as it always did.
+// the window is idle after a picture is shown), the workers that decode
+// them, and the steps that land on a picture not decoded yet, which wait for
+// it on a worker rather than on the window's thread, so that quick clicks
+// each move on at once and leave no decodes queued behind them.
+// MORLINDE_NOPREFETCH=1 switches it off, so that every load decodes on the
+// window's thread as it always did.
 class PicturePrefetch {
  public:
   // whenIdle runs on the window's thread once the events pending after
-  // IdleAfterShown have been handled.
-  explicit PicturePrefetch(std::function<void()> whenIdle);
+  // IdleAfterShown have been handled; whenLanded on the window's thread
+  // once the decode a step waits for (DecodeForStep) has ended, with the
+  // path it landed on.
+  PicturePrefetch(std::function<void()> whenIdle, std::function<void(const std::string&)> whenLanded);
   ~PicturePrefetch();
   PicturePrefetch(const PicturePrefetch&) = delete;
   PicturePrefetch& operator=(const PicturePrefetch&) = delete;
@@ -37,6 +42,17 @@ class PicturePrefetch {
   // A step has moved CurrentFile to path; the load that follows may take
   // what was decoded ahead for it.
   void Stepped(slideshow::Direction direction, const std::string& path);
+
+  // For the step that has just landed on path (Stepped): true when its
+  // picture is not decoded yet and a worker now decodes it first, with the
+  // pictures beyond it in the direction of travel (the folder listed by
+  // lister); whenLanded tells when to load it.  False when the load should
+  // run now: the picture is held, reading ahead is off, or path is no file
+  // a worker can decode.
+  bool DecodeForStep(const std::string& path, slideshow::DirectoryLister& lister);
+
+  // Whether a step waits for its picture (DecodeForStep).
+  bool Awaiting() const { return awaiting_.has_value(); }
 
   // A load that is no step (a new picture, maybe in another folder): what
   // is held goes, and the travel starts afresh.
@@ -57,17 +73,22 @@ class PicturePrefetch {
 
  private:
   void MakeCache();
+  void Finished(const std::string& path);
 
   bool enabled_;
+  std::function<void(const std::string&)> whenLanded_;
   std::unique_ptr<slideshow::JobQueue> queue_;
   std::unique_ptr<slideshow::PrefetchCache> cache_;
   slideshow::Travel travel_;
   std::optional<std::string> landing_;
+  std::optional<std::string> awaiting_;
+  // Also the context of the calls the workers post to the window's thread:
+  // they go with it.
   QTimer idle_;
 };
 
 // Decodes one file and its statistics as a load on the window's thread does,
-// through the same loader, on one core.
-std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path);
+// through the same loader, on one core; gives up soon after stop is asked.
+std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop);
 
 }  // namespace morlinde::shell

@@ -20,7 +20,7 @@ void TSDIAppForm::Button_SEClick() { Timer1->SetEnabled(false); }
 void TSDIAppForm::Timer1Timer() {
   if (platform::ModalDialogOpen()) return;
   Timer1->SetInterval(slideshow::SlideIntervalMs(SpinEdit_T->Text().toStdString()));
-  StepFolderAndLoad(slideshow::Direction::Next);
+  StepFolderAndLoad(slideshow::Direction::Next, StepLoad::Now);
 }
 
 }  // namespace morlinde::shell

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "colour.h"
@@ -212,7 +213,10 @@ class CountingSink final : public RowSink {
     if (rows <= last) in_order = false;
     last = rows;
   }
+  bool Abandoned() const noexcept override { return ++asked > abandon_after; }
   Raster24 raster;
+  mutable int asked = 0;
+  int abandon_after = 1 << 30;
   bool begun = false;
   bool in_order = true;
   int last = 0;
@@ -242,6 +246,52 @@ TEST(JpegRowSinkTest, TakesTheRowsOfPicturesThatNeedNothingMore) {
       EXPECT_TRUE(sink.in_order);
       EXPECT_EQ(sink.last, sink.raster.Height());
     }
+  }
+}
+
+// A decode whose picture is no longer wanted stops between rows, whether
+// the rows go into the sink or into an image.
+TEST(JpegRowSinkTest, AbandonedDecodeStopsBetweenRows) {
+  for (const QByteArray& file : {EncodeJpeg({.width = 64, .height = 800}), WithProfile(QColorSpace::AdobeRgb)}) {
+    CountingSink sink;
+    sink.abandon_after = 3;
+    bool stopped = false;
+    try {
+      (void)DecodeJpeg(Bytes(file), &sink);
+    } catch (const DecodeError& e) {
+      stopped = true;
+      EXPECT_NE(std::string(e.what()).find("abandoned"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(sink.asked, 4) << "asked between rows until told to stop, then no more";
+  }
+}
+
+// A load asked to stop fails like a broken file: the picture and the
+// statistics stay those of the previous load, for every kind.
+TEST(AbandonedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
+  QTemporaryDir dir;
+  Raster24 pattern(120, 90);
+  testing::FillPattern(pattern);
+  const QString good = dir.filePath(QStringLiteral("good.bmp"));
+  WritePicture(pattern, good);
+  Raster24 bmp0;
+  PictureStats stats;
+  CnvToBmp(kBmp, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
+  const PictureStats statsBefore = stats;
+
+  const std::pair<const char*, int> kinds[] = {{"a.jpg", kJpeg}, {"a.png", kPng}, {"a.bmp", kBmp}};
+  for (const auto& [name, code] : kinds) {
+    SCOPED_TRACE(name);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    testing::WriteBytes(path,
+                        testing::Encode(testing::PatternImage(200, 150), std::string(KindFormatName(code)).c_str()));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(CnvToBmp(code, QFile::encodeName(path).toStdString(), bmp0, stats, 1, stop.get_token()),
+                 platform::PlatformError);
+    EXPECT_TRUE(testing::SamePixels(bmp0, pattern));
+    ExpectSameBits(stats, statsBefore);
   }
 }
 

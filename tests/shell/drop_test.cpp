@@ -196,6 +196,7 @@ TEST_F(WindowTest, FileNameThatIsNotUtf8LoadsAndSteps) {
   EXPECT_EQ(state.CurrentFile, latin1);
   EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") caf\uFFFD.png (30x20)"));
   QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+  FinishStep();
   EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") next.png (31x20) [2/2]"));
 }
 

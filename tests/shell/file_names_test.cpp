@@ -64,6 +64,7 @@ class FileNameTest : public HandlerTest {
     Make();
     OpenByDialog(dir.filePath(QString::fromUtf8(name)));
     QTest::mouseClick(button(*form), Qt::LeftButton);
+    FinishStep();
   }
 
   void SaveShownAs(const std::string& name) {

@@ -42,8 +42,14 @@ class FolderTest : public HandlerTest {
   }
   std::string PathOf(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
 
-  void Next() { QTest::mouseClick(form->Button_FW, Qt::LeftButton); }
-  void Previous() { QTest::mouseClick(form->Button_BF, Qt::LeftButton); }
+  void Next() {
+    QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+    FinishStep();
+  }
+  void Previous() {
+    QTest::mouseClick(form->Button_BF, Qt::LeftButton);
+    FinishStep();
+  }
 };
 
 TEST_F(FolderTest, StepsSkipOtherFilesAndWrapAtBothEnds) {

@@ -89,6 +89,7 @@ TEST_P(KeyTest, DoesWhatItsButtonDoesAndLeavesTheFocusedControlAlone) {
   const double coefY = state.CoefY;
 
   QTest::keyClick(target, row.key, row.modifiers);
+  FinishStep();
 
   EXPECT_EQ(state.CurrentFile, dir.filePath(QString::fromUtf8(row.file)).toStdString());
   EXPECT_EQ(state.ratio, row.ratio);

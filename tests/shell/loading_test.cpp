@@ -216,6 +216,7 @@ TEST_P(FailedLoadTable, RedrawCaptionsTheShownPictureAndStepsGoOnFromTheFailedFi
   const std::string failing = dir.filePath(QString::fromLatin1(row.failing)).toStdString();
   if (row.byFolderStep) {
     QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+    FinishStep();
   } else {
     OpenByDialog(QString::fromStdString(failing));
   }
@@ -230,6 +231,7 @@ TEST_P(FailedLoadTable, RedrawCaptionsTheShownPictureAndStepsGoOnFromTheFailedFi
   EXPECT_EQ(Caption(), prefix + shown);
 
   QTest::mouseClick(form->Button_FW, Qt::LeftButton);
+  FinishStep();
   if (row.afterNext != nullptr) {
     EXPECT_EQ(Caption(), prefix + QString::fromLatin1(row.afterNext));
   } else {

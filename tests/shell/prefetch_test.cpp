@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QPushButton>
 
 #include "fake_job_queue.h"
@@ -160,6 +161,72 @@ TEST_F(PrefetchTest, KeepsReadingAheadInTheDirectionOfTravel) {
   EXPECT_TRUE(Held(PathOf("d")));
   EXPECT_TRUE(Held(PathOf("a"))) << "two ahead, wrapping";
   EXPECT_FALSE(Held(PathOf("b"))) << "the picture behind is not kept";
+}
+
+// Quick clicks onto pictures not decoded yet: each click moves the place in
+// the folder at once and the window decodes nothing; the decodes left for
+// the workers are those of the last landing and beyond, and what finally
+// shows is what a cold load of that picture shows.
+TEST_F(PrefetchTest, QuickClicksMoveAtOnceAndShowOnlyWhereTheyEnd) {
+  Picture(QStringLiteral("d.png"), 33, 21, "PNG");
+  Picture(QStringLiteral("e.png"), 25, 38, "PNG");
+  MakeFolder("png", "PNG");
+  OpenByDialog(dir.filePath(QStringLiteral("a.png")));
+  state.CoefY = 0.8;
+  const QString captionOfA = form->windowTitle();
+  queue->jobs.clear();  // no idle time: the neighbours were never decoded
+
+  for (const char* expected : {"b", "c", "d"}) {
+    Step(slideshow::Direction::Next);
+    EXPECT_EQ(state.CurrentFile, PathOf(expected));
+    EXPECT_TRUE(form->Prefetch().Awaiting());
+    EXPECT_EQ(state.bmp0.Width(), 61) << "a is still shown: nothing decoded on the window's thread";
+    EXPECT_EQ(form->windowTitle(), captionOfA);
+  }
+  queue->RunAll();
+  EXPECT_TRUE(Held(PathOf("e"))) << "read on in the direction of travel";
+  FinishStep();
+  EXPECT_FALSE(Held(PathOf("b")));
+  EXPECT_FALSE(Held(PathOf("c")));
+  EXPECT_EQ(state.ShownFile, PathOf("d"));
+  const Shown ahead = Capture();
+
+  form->Prefetch().SetEnabled(false);
+  Step(slideshow::Direction::Previous);
+  Step(slideshow::Direction::Next);
+  ASSERT_EQ(state.ShownFile, PathOf("d"));
+  ExpectSame(ahead, Capture());
+}
+
+// The slide show shows each of its pictures: its step waits for the decode.
+TEST_F(PrefetchTest, SlideShowStepLoadsAtOnce) {
+  MakeFolder("png", "PNG");
+  OpenByDialog(dir.filePath(QStringLiteral("a.png")));
+  queue->jobs.clear();
+  form->Timer1Timer();
+  EXPECT_FALSE(form->Prefetch().Awaiting());
+  EXPECT_EQ(state.ShownFile, PathOf("b"));
+  EXPECT_EQ(state.bmp0.Width(), 53);
+}
+
+// A picture the worker cannot decode is loaded on the window's thread,
+// which tells why, once.
+TEST_F(PrefetchTest, LandingThatFailsOnTheWorkerIsReportedByTheLoad) {
+  MakeFolder("png", "PNG");
+  QFile broken(dir.filePath(QStringLiteral("b.png")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  broken.write("not a picture");
+  broken.close();
+  OpenByDialog(dir.filePath(QStringLiteral("a.png")));
+  queue->jobs.clear();
+  Step(slideshow::Direction::Next);
+  ASSERT_TRUE(form->Prefetch().Awaiting());
+  EXPECT_TRUE(messages.shown.empty());
+  queue->RunAll();
+  FinishStep();
+  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(state.CurrentFile, PathOf("b"));
+  EXPECT_EQ(state.ShownFile, PathOf("a"));
 }
 
 TEST_F(PrefetchTest, SwitchedOffByTheEnvironment) {

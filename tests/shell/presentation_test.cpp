@@ -27,6 +27,7 @@ class PresentationTest : public HandlerTest {
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = QApplication::focusWidget();
     QTest::keyClick(target != nullptr ? target : form.get(), key, modifiers);
+    FinishStep();
   }
 
   void Wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers) {
@@ -349,6 +350,8 @@ TEST_F(PresentationTest, SteppingOntoAnotherSizeRefitsToTheScreen) {
   EXPECT_EQ(state.ratio, 100);
   EXPECT_EQ(QSize(state.xsizeI, state.ysizeI), QSize(400, 900));
   EXPECT_EQ(form->Image1->geometry(), QRect(6, 92, 400, 900));
+  // The platform gives the frame back once its events are handled.
+  for (int i = 0; i < 200 && form->frameGeometry().size() != QSize(710, 1038); ++i) QTest::qWait(10);
   EXPECT_EQ(form->frameGeometry().size(), QSize(710, 1038));
   EXPECT_TRUE(ShowsState());
 }

@@ -49,6 +49,10 @@ class WindowTest : public ::testing::Test {
   // Chooses the path in the open dialog, through the tool button.
   void OpenByDialog(const QString& path);
 
+  // Lets a step that waits for its picture to be decoded on a worker load
+  // it; at once when none does.
+  void FinishStep();
+
   QString Caption() const { return form->windowTitle(); }
   static QString Os() { return QString::fromLatin1(kOsBits); }
 

@@ -46,11 +46,15 @@ class RowSink {
   // Rows [0, rows) are written and final.  Called from within the decoding
   // library, which cannot unwind: must not throw.
   virtual void RowsDone(int rows) noexcept = 0;
+  // Whether whoever wants the picture no longer does: the decoder may then
+  // stop between rows and fail.  Asked from within the decoding library.
+  virtual bool Abandoned() const noexcept { return false; }
 };
 
 QImage DecodeBmp(FileData file);
 // With a sink, a picture that needs nothing more goes into it, and the
 // image returned is null; any other comes back as an image, as without one.
+// The sink's Abandoned is asked between rows either way.
 QImage DecodeJpeg(FileData file, RowSink* sink = nullptr);
 QImage DecodeTiff(FileData file);
 QImage DecodeGif(FileData file);

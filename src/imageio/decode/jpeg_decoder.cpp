@@ -190,7 +190,8 @@ struct PixelTarget {
   std::uint8_t* bits;
   std::ptrdiff_t stride;
   std::uint8_t* cmyk_row;  // null unless the file is CMYK or YCCK
-  RowSink* sink;
+  RowSink* sink;           // hears of each row; null when the rows go into an image
+  const RowSink* wanter;   // asked between rows whether the picture is still wanted; may be null
 };
 
 // The toolkit's conversion of Adobe's CMYK, which stores every channel
@@ -233,6 +234,11 @@ bool ReadPixels(JpegSession& session, const PixelTarget& target) {
       return false;
     }
     if (target.sink) target.sink->RowsDone(static_cast<int>(cinfo->output_scanline));
+    if (target.wanter && target.wanter->Abandoned()) {
+      std::snprintf(session.failure, sizeof session.failure, "the decode was abandoned at row %u",
+                    static_cast<unsigned>(cinfo->output_scanline));
+      return false;
+    }
   }
   return true;
 }
@@ -354,7 +360,7 @@ QImage DecodeJpeg(FileData file, RowSink* sink) {
     stride = static_cast<std::ptrdiff_t>(image.bytesPerLine());
   }
   std::vector<std::uint8_t> cmyk_row(plan.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
-  const PixelTarget target{bits, stride, plan.cmyk ? cmyk_row.data() : nullptr, into_sink ? sink : nullptr};
+  const PixelTarget target{bits, stride, plan.cmyk ? cmyk_row.data() : nullptr, into_sink ? sink : nullptr, sink};
   if (!ReadPixels(session, target)) Fail(session);
   session.Release();
 

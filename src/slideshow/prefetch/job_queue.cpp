@@ -8,7 +8,9 @@
 
 namespace morlinde::slideshow {
 
-WorkerQueue::WorkerQueue() : worker_([this] { Run(); }) {}
+WorkerQueue::WorkerQueue(int threads) {
+  for (int i = 0; i < std::max(threads, 1); ++i) workers_.emplace_back([this] { Run(); });
+}
 
 WorkerQueue::~WorkerQueue() {
   {
@@ -17,7 +19,7 @@ WorkerQueue::~WorkerQueue() {
     jobs_.clear();
   }
   wake_.notify_all();
-  worker_.join();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkerQueue::Submit(std::function<void()> job) {

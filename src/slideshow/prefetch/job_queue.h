@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace morlinde::slideshow {
 
@@ -17,13 +18,13 @@ class JobQueue {
   virtual void Submit(std::function<void()> job) = 0;
 };
 
-// One worker thread that runs jobs one at a time in the order submitted, at
-// a lower scheduling priority than the window's thread, so that a redraw
-// sharing its core comes first.  Destroying the queue drops the jobs not yet started
-// and waits for the one running.
+// Worker threads that run jobs in the order submitted, each job on the first
+// thread free, at a lower scheduling priority than the window's thread, so
+// that a redraw sharing a core comes first.  Destroying the queue drops the
+// jobs not yet started and waits for those running.
 class WorkerQueue final : public JobQueue {
  public:
-  WorkerQueue();
+  explicit WorkerQueue(int threads = 1);
   ~WorkerQueue() override;
   WorkerQueue(const WorkerQueue&) = delete;
   WorkerQueue& operator=(const WorkerQueue&) = delete;
@@ -37,7 +38,7 @@ class WorkerQueue final : public JobQueue {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace morlinde::slideshow

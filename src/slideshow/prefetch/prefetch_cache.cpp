@@ -13,32 +13,50 @@ std::size_t DefaultPrefetchMemoryLimit() {
   return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
 }
 
-PrefetchCache::PrefetchCache(JobQueue& queue, DecodeFunction decode, IdentityFunction identity, std::size_t memoryLimit)
-    : queue_(queue), decode_(std::move(decode)), identity_(std::move(identity)), memoryLimit_(memoryLimit) {}
+PrefetchCache::PrefetchCache(JobQueue& queue, DecodeFunction decode, IdentityFunction identity, std::size_t memoryLimit,
+                             FinishedFunction finished)
+    : queue_(queue),
+      decode_(std::move(decode)),
+      identity_(std::move(identity)),
+      memoryLimit_(memoryLimit),
+      finished_(std::move(finished)) {}
 
-void PrefetchCache::Request(const std::vector<std::string>& paths) {
+void PrefetchCache::Request(const std::vector<std::string>& neighbours) {
+  std::vector<std::string> wanted;
+  for (const std::string& path : neighbours) {
+    if (wanted.size() == kMaxNeighbours) break;
+    if (std::find(wanted.begin(), wanted.end(), path) == wanted.end()) wanted.push_back(path);
+  }
+  RequestWanted(std::move(wanted));
+}
+
+void PrefetchCache::Request(const std::string& landing, const std::vector<std::string>& neighbours) {
+  std::vector<std::string> wanted{landing};
+  for (const std::string& path : neighbours) {
+    if (wanted.size() == kMaxNeighbours + 1) break;
+    if (std::find(wanted.begin(), wanted.end(), path) == wanted.end()) wanted.push_back(path);
+  }
+  RequestWanted(std::move(wanted));
+}
+
+void PrefetchCache::RequestWanted(std::vector<std::string> wanted) {
   std::vector<std::string> toSubmit;
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     generation = ++generation_;
-    wanted_.clear();
-    for (const std::string& path : paths) {
-      if (wanted_.size() == kMaxPictures) break;
-      if (std::find(wanted_.begin(), wanted_.end(), path) == wanted_.end()) wanted_.push_back(path);
-    }
-    std::erase_if(held_, [&](const auto& item) {
-      return std::find(wanted_.begin(), wanted_.end(), item.first) == wanted_.end();
-    });
-    for (const std::string& path : wanted_) {
-      if (held_.contains(path)) continue;
-      // A decode already under way for a path still wanted is adopted, not
-      // repeated.
-      if (running_ == path) {
-        runningGeneration_ = generation;
-        continue;
+    wanted_ = std::move(wanted);
+    std::erase_if(held_, [&](const auto& item) { return !Wanted(item.first); });
+    for (Running& running : running_) {
+      if (!Wanted(running.path)) {
+        running.stop.request_stop();
+      } else if (!running.stop.stop_requested()) {
+        // A decode under way for a path still wanted is adopted, not repeated.
+        running.generation = generation;
       }
-      toSubmit.push_back(path);
+    }
+    for (const std::string& path : wanted_) {
+      if (!held_.contains(path) && !RunningForNow(path)) toSubmit.push_back(path);
     }
   }
   for (const std::string& path : toSubmit) {
@@ -51,21 +69,36 @@ void PrefetchCache::Drop() {
   ++generation_;
   wanted_.clear();
   held_.clear();
+  StopAllLocked();
+}
+
+void PrefetchCache::StopAllLocked() {
+  for (Running& running : running_) running.stop.request_stop();
+}
+
+bool PrefetchCache::Wanted(const std::string& path) const {
+  return std::find(wanted_.begin(), wanted_.end(), path) != wanted_.end();
+}
+
+bool PrefetchCache::RunningForNow(const std::string& path) const {
+  return std::any_of(running_.begin(), running_.end(), [&](const Running& running) {
+    return running.path == path && running.generation == generation_ && !running.stop.stop_requested();
+  });
 }
 
 void PrefetchCache::RunJob(const std::string& path, std::uint64_t generation) {
+  std::list<Running>::iterator self;
   {
     std::lock_guard lock(mutex_);
     // Work a newer step has made obsolete ends before it costs a decode.
     if (generation != generation_) return;
-    running_ = path;
-    runningGeneration_ = generation;
+    self = running_.insert(running_.end(), Running{path, generation, {}});
   }
   std::optional<DecodedPicture> picture;
   std::optional<FileIdentity> before = identity_(path);
   if (before) {
     try {
-      picture = decode_(path);
+      picture = decode_(path, self->stop.get_token());
     } catch (...) {
       // The step that lands here decodes again and reports the error itself.
       picture.reset();
@@ -74,26 +107,33 @@ void PrefetchCache::RunJob(const std::string& path, std::uint64_t generation) {
   // A file rewritten while it was read may have given a mixture of both.
   const bool unchanged = before && identity_(path) == before;
 
-  std::lock_guard lock(mutex_);
-  const bool current = runningGeneration_ == generation_;
-  running_.reset();
-  if (picture && unchanged && current && held_.size() < kMaxPictures &&
-      HeldBytesLocked() + picture->raster.Capacity() <= memoryLimit_) {
-    held_[path] = Entry{*before, std::move(*picture)};
+  bool current = false;
+  {
+    std::lock_guard lock(mutex_);
+    current = self->generation == generation_ && !self->stop.stop_requested();
+    running_.erase(self);
+    if (picture && unchanged && current && HeldBytesLocked() + picture->raster.Capacity() <= memoryLimit_) {
+      held_[path] = Entry{*before, std::move(*picture)};
+    }
+    ended_.notify_all();
   }
-  finished_.notify_all();
+  if (current && finished_) finished_(path);
 }
 
 std::optional<DecodedPicture> PrefetchCache::Take(const std::string& path, const FileIdentity& identity) {
   std::unique_lock lock(mutex_);
-  const std::uint64_t generation = generation_;
-  finished_.wait(lock, [&] { return running_ != path || runningGeneration_ != generation; });
+  ended_.wait(lock, [&] { return !RunningForNow(path); });
   const auto it = held_.find(path);
   if (it == held_.end()) return std::nullopt;
   std::optional<DecodedPicture> result;
   if (it->second.identity == identity) result = std::move(it->second.picture);
   held_.erase(it);
   return result;
+}
+
+bool PrefetchCache::Holds(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return held_.contains(path);
 }
 
 std::uint64_t PrefetchCache::Generation() const {

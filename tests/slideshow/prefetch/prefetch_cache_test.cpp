@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <latch>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -47,6 +49,7 @@ struct ScriptedFiles {
   std::map<std::string, FileIdentity> files;
   std::set<std::string> broken;
   std::map<std::string, int> decodes;
+  std::map<std::string, int> stopped;
   std::function<void(const std::string&)> duringDecode;
   int width = 4;
   int height = 3;
@@ -61,9 +64,14 @@ struct ScriptedFiles {
     if (it == files.end()) return std::nullopt;
     return it->second;
   }
-  std::optional<DecodedPicture> Decode(const std::string& path) {
+  std::optional<DecodedPicture> Decode(const std::string& path, const std::stop_token& stop) {
     ++decodes[path];
     if (duringDecode) duringDecode(path);
+    // What a decoder does when it hears the stop between its rows.
+    if (stop.stop_requested()) {
+      ++stopped[path];
+      throw std::runtime_error("abandoned " + path);
+    }
     if (broken.contains(path)) throw std::runtime_error("cannot decode " + path);
     return PictureOf(path, width, height);
   }
@@ -76,8 +84,9 @@ class PrefetchCacheTest : public ::testing::Test {
   }
   void Make(std::size_t limit = std::size_t{1} << 30) {
     cache.emplace(
-        queue, [this](const std::string& p) { return files.Decode(p); },
-        [this](const std::string& p) { return files.Identity(p); }, limit);
+        queue, [this](const std::string& p, std::stop_token stop) { return files.Decode(p, stop); },
+        [this](const std::string& p) { return files.Identity(p); }, limit,
+        [this](const std::string& p) { finished.push_back(p); });
   }
   std::optional<DecodedPicture> TakeNow(const std::string& path) { return cache->Take(path, *files.Identity(path)); }
   std::set<std::string> Held() const {
@@ -86,6 +95,7 @@ class PrefetchCacheTest : public ::testing::Test {
   }
 
   ScriptedFiles files;
+  std::vector<std::string> finished;
   fakes::FakeJobQueue queue;
   std::optional<PrefetchCache> cache;
 };
@@ -248,6 +258,67 @@ TEST_F(PrefetchCacheTest, MemoryBoundKeepsWhatFits) {
   EXPECT_LE(cache->HeldBytes(), onePicture * 2 - 1);
 }
 
+// A step lands on c while the user flips forward: c comes first, then the
+// two beyond it, and only the landing and the neighbours are held.
+TEST_F(PrefetchCacheTest, LandingComesBeforeTwoNeighboursAndIsTold) {
+  files.Add("/p/e.jpg");
+  Make();
+  cache->Request("/p/c.jpg", {"/p/d.jpg", "/p/e.jpg", "/p/a.jpg"});
+  ASSERT_EQ(queue.Pending(), 3u);
+  queue.RunAt(0);
+  EXPECT_EQ(finished, std::vector<std::string>{"/p/c.jpg"}) << "the landing is decoded first and told";
+  queue.RunAll();
+  EXPECT_EQ(Held(), (std::set<std::string>{"/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}));
+  EXPECT_EQ(files.decodes["/p/a.jpg"], 0);
+  EXPECT_TRUE(TakeNow("/p/c.jpg").has_value());
+}
+
+// Quick clicks: each lands further on while the decode of the picture the
+// last one landed on is under way.  That decode is told to stop, its result
+// is not kept and nobody is told of it; the newest landing is.
+TEST_F(PrefetchCacheTest, NewerLandingStopsTheDecodeItMadeObsolete) {
+  Make();
+  cache->Request("/p/b.jpg", {"/p/c.jpg"});
+  files.duringDecode = [this](const std::string& p) {
+    if (p == "/p/b.jpg") cache->Request("/p/c.jpg", {"/p/d.jpg"});
+  };
+  queue.RunAt(0);  // b, overtaken by the click that lands on c
+  files.duringDecode = nullptr;
+  EXPECT_EQ(files.stopped["/p/b.jpg"], 1);
+  EXPECT_TRUE(finished.empty());
+  EXPECT_TRUE(Held().empty());
+  queue.RunAll();
+  EXPECT_EQ(files.decodes["/p/c.jpg"], 1) << "the job of the older click for c ends unstarted";
+  EXPECT_EQ(finished, (std::vector<std::string>{"/p/c.jpg", "/p/d.jpg"}));
+  EXPECT_EQ(Held(), (std::set<std::string>{"/p/c.jpg", "/p/d.jpg"}));
+}
+
+TEST_F(PrefetchCacheTest, NeighbourUnderWayIsAdoptedAsTheLanding) {
+  Make();
+  cache->Request({"/p/b.jpg", "/p/d.jpg"});
+  files.duringDecode = [this](const std::string& p) {
+    if (p == "/p/b.jpg") cache->Request("/p/b.jpg", {"/p/c.jpg"});
+  };
+  queue.RunAt(0);
+  files.duringDecode = nullptr;
+  EXPECT_EQ(files.stopped["/p/b.jpg"], 0);
+  EXPECT_EQ(finished, std::vector<std::string>{"/p/b.jpg"});
+  queue.RunAll();
+  EXPECT_EQ(files.decodes["/p/b.jpg"], 1);
+  EXPECT_EQ(files.decodes["/p/d.jpg"], 0) << "no longer wanted";
+  EXPECT_EQ(Held(), (std::set<std::string>{"/p/b.jpg", "/p/c.jpg"}));
+}
+
+TEST_F(PrefetchCacheTest, DropStopsTheDecodeUnderWay) {
+  Make();
+  cache->Request("/p/b.jpg", {});
+  files.duringDecode = [this](const std::string&) { cache->Drop(); };
+  queue.RunAll();
+  EXPECT_EQ(files.stopped["/p/b.jpg"], 1);
+  EXPECT_TRUE(finished.empty());
+  EXPECT_TRUE(Held().empty());
+}
+
 TEST(PrefetchMemoryLimit, IsAQuarterOfPhysicalMemory) {
   const std::size_t physical =
       static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -268,7 +339,7 @@ TEST(PrefetchWorker, TakeWaitsForTheDecodeUnderWay) {
   WorkerQueue worker;
   PrefetchCache cache(
       worker,
-      [&](const std::string& p) -> std::optional<DecodedPicture> {
+      [&](const std::string& p, std::stop_token) -> std::optional<DecodedPicture> {
         ++decodes;
         started.set_value();
         released.wait();
@@ -284,6 +355,33 @@ TEST(PrefetchWorker, TakeWaitsForTheDecodeUnderWay) {
   ASSERT_TRUE(picture.has_value());
   EXPECT_TRUE(SamePicture(*picture, PictureOf("/p/b.jpg", 5, 2)));
   EXPECT_EQ(decodes.load(), 1);
+}
+
+// Two workers decode two pictures at once: each job waits for the other to
+// have started, which one worker would never see.
+TEST(PrefetchWorker, TwoWorkersRunTwoJobsAtOnce) {
+  std::promise<void> firstStarted;
+  std::promise<void> secondStarted;
+  std::shared_future<void> first = firstStarted.get_future().share();
+  std::shared_future<void> second = secondStarted.get_future().share();
+  std::atomic<int> sawTheOther{0};
+  std::latch ended(2);
+  {
+    WorkerQueue workers(2);
+    // Bounded waits: with one worker the first job would wait for ever.
+    workers.Submit([&] {
+      firstStarted.set_value();
+      if (second.wait_for(std::chrono::seconds(20)) == std::future_status::ready) ++sawTheOther;
+      ended.count_down();
+    });
+    workers.Submit([&] {
+      secondStarted.set_value();
+      if (first.wait_for(std::chrono::seconds(20)) == std::future_status::ready) ++sawTheOther;
+      ended.count_down();
+    });
+    ended.wait();
+  }
+  EXPECT_EQ(sawTheOther.load(), 2);
 }
 
 TEST(PrefetchWorker, RunsJobsInTheOrderSubmitted) {

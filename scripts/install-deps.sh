@@ -29,8 +29,10 @@ fi
 if [[ "${MORLINDE_WITH_OPENCV:-0}" == 1 ]]; then
   PACKAGES+=(libopencv-dev)
 fi
+# Not qt6-image-formats-plugins:i386: it cannot sit beside the amd64 one and
+# would replace it (scripts/build-32.sh unpacks its own copy instead).
 I386_PACKAGES=(
-  qt6-base-dev:i386 qt6-image-formats-plugins:i386 libgl-dev:i386
+  qt6-base-dev:i386 libgl-dev:i386
   libgif-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libtiff-dev:i386 libpng-dev:i386
   libgtest-dev:i386
 )

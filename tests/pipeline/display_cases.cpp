@@ -74,9 +74,7 @@ std::string Numbers(std::initializer_list<double> values) {
   return text;
 }
 
-std::string StatsText(const ViewerState& s) {
-  return Numbers({s.AveY, s.AveU, s.AveV, s.SigmaY, s.SigmaU, s.SigmaV});
-}
+std::string StatsText(const ViewerState& s) { return Numbers({s.AveY, s.AveU, s.AveV, s.SigmaY, s.SigmaU, s.SigmaV}); }
 
 // Coefficients as the buttons leave them, presses applied in order.
 struct Presses {
@@ -87,7 +85,11 @@ struct Presses {
 const Presses kPresses[] = {
     {"start", {}},
     {"brighter, less blue, redder, sharper",
-     {{AdjustButton::YP, 7}, {AdjustButton::UM, 3}, {AdjustButton::VP, 12}, {AdjustButton::EPP, 2}, {AdjustButton::EP, 3}}},
+     {{AdjustButton::YP, 7},
+      {AdjustButton::UM, 3},
+      {AdjustButton::VP, 12},
+      {AdjustButton::EPP, 2},
+      {AdjustButton::EP, 3}}},
     // Ten presses of the fine softer step leave about 1.4e-16, which still
     // sharpens; darker past its limit stops at -3.
     {"darkest, bluer, less red, almost no sharpening",
@@ -113,8 +115,8 @@ std::vector<Block> RenderTable() {
     out.push_back({"statistics of source " + std::to_string(i) + ", reference", 0, StatsText(s)});
     for (const int threads : {1, 2}) {
       CalcAveFast(sources[i], s, threads);
-      out.push_back({"statistics of source " + std::to_string(i) + ", fast on " + std::to_string(threads), 0,
-                     StatsText(s)});
+      out.push_back(
+          {"statistics of source " + std::to_string(i) + ", fast on " + std::to_string(threads), 0, StatsText(s)});
     }
   }
 
@@ -190,7 +192,9 @@ std::string FirstDifference(const std::vector<Block>& expected, const std::vecto
   for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
     const Block& e = expected[i];
     const Block& a = actual[i];
-    if (e.label != a.label) return "case " + std::to_string(i) + " is \"" + a.label + "\", expected \"" + e.label + "\"";
+    if (e.label != a.label) {
+      return "case " + std::to_string(i) + " is \"" + a.label + "\", expected \"" + e.label + "\"";
+    }
     if (e.bytes == a.bytes) continue;
     if (e.width == 0 || e.width != a.width || e.bytes.size() != a.bytes.size()) {
       return e.label + ":\nexpected\n" + e.bytes + "got\n" + a.bytes;
@@ -199,8 +203,8 @@ std::string FirstDifference(const std::vector<Block>& expected, const std::vecto
     while (e.bytes[k] == a.bytes[k]) ++k;
     static const char* const kChannel[] = {"blue", "green", "red"};
     const std::size_t row = static_cast<std::size_t>(e.width) * 3;
-    return e.label + ": first difference at x=" + std::to_string(k % row / 3) + " y=" + std::to_string(k / row) +
-           " " + kChannel[k % 3] + ": expected " + std::to_string(static_cast<std::uint8_t>(e.bytes[k])) + ", got " +
+    return e.label + ": first difference at x=" + std::to_string(k % row / 3) + " y=" + std::to_string(k / row) + " " +
+           kChannel[k % 3] + ": expected " + std::to_string(static_cast<std::uint8_t>(e.bytes[k])) + ", got " +
            std::to_string(static_cast<std::uint8_t>(a.bytes[k]));
   }
   if (expected.size() != actual.size()) {

@@ -34,8 +34,7 @@ fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --parallel "$(nproc)" --target morlinde-render
 
-renderer() { find "$1/src" -name morlinde-render -type f -perm -u+x | head -n 1; }
 emulator=$(sed -n 's/^MORLINDE_I386_EMULATOR:FILEPATH=//p' build-32/CMakeCache.txt)
-python3 tests/render/bitness_parity.py "$(renderer build)" "$(renderer build-32)" \
+python3 tests/render/bitness_parity.py build/src/render/morlinde-render build-32/src/render/morlinde-render \
   "env QT_PLUGIN_PATH=$plugins $emulator"
-echo "Built $(renderer build-32) and $(find build-32/src -name morlinde -type f -perm -u+x | head -n 1)"
+echo "Built build-32/src/shell/morlinde and build-32/src/render/morlinde-render"

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the viewer and the tests need.
 # Quick when everything is there already: apt is only asked for what is missing.
+#
+# MORLINDE_WITH_I386=1 adds what the whole 32-bit viewer needs
+# (scripts/build-32.sh): the i386 architecture and the i386 Qt and codec
+# libraries.  The 32-bit core tests of scripts/test.sh need only g++-multilib.
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ g++-multilib pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev
   libtiff-tools
@@ -25,18 +29,48 @@ fi
 if [[ "${MORLINDE_WITH_OPENCV:-0}" == 1 ]]; then
   PACKAGES+=(libopencv-dev)
 fi
+# Not qt6-image-formats-plugins:i386: it cannot sit beside the amd64 one and
+# would replace it (scripts/build-32.sh unpacks its own copy instead).
+I386_PACKAGES=(
+  qt6-base-dev:i386 libgl-dev:i386
+  libgif-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libtiff-dev:i386 libpng-dev:i386
+  libgtest-dev:i386
+)
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+updated=0
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    if ((!updated)); then
+      $SUDO apt-get update -qq
+      updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
   fi
-done
+}
 
-if ((${#missing[@]})); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_missing "${PACKAGES[@]}"
+
+# Some 64-bit kernels run no 32-bit x86 program at all (IA-32 emulation left
+# out, as in some virtual machines); there the 32-bit tests run under QEMU's
+# user-mode emulator.  The 32-bit loader that g++-multilib brings is the probe.
+if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  install_missing qemu-user-static
+fi
+
+if [[ "${MORLINDE_WITH_I386:-0}" == 1 ]]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    updated=0
+  fi
+  install_missing "${I386_PACKAGES[@]}"
 fi

@@ -1,5 +1,11 @@
 #include "kernels.h"
 
+// x87 arithmetic keeps 80-bit intermediates and would round pixels
+// differently from the 64-bit build (cmake/Build32.cmake sets the flags).
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "32-bit x86 pixel code must do its double arithmetic in SSE2 (-msse2 -mfpmath=sse)"
+#endif
+
 namespace morlinde::pipeline {
 namespace {
 

@@ -52,18 +52,25 @@ double SumInOrder(const double* term, std::size_t chunks, const ChunkCountsOf& c
       int e = 0;
       std::frexp(s, &e);
       if (e != steps.exponent) steps.Build(term, e);
-      unsigned __int128 total = static_cast<std::uint64_t>(std::ldexp(s, 53 - e));
+      std::uint64_t total = static_cast<std::uint64_t>(std::ldexp(s, 53 - e));
       bool fixed = true;
-      for (int k = 0; k < 256 && fixed; ++k) {
+      for (int k = 0; k < 256 && fixed && total < kBinadeEnd; ++k) {
         if (n[k] == 0) continue;
         fixed = steps.fixed[k];
-        total += static_cast<unsigned __int128>(n[k]) * steps.units[k];
+        // Held at the binade's end, past which the total is not used: a
+        // count times its step may pass 64 bits, and there is no wider
+        // integer in the 32-bit build.
+        if (steps.units[k] != 0 && n[k] > (kBinadeEnd - total) / steps.units[k]) {
+          total = kBinadeEnd;
+        } else {
+          total += n[k] * steps.units[k];
+        }
       }
       // Every partial sum of the chunk, before rounding, stays below the
       // final one plus half a unit; ending at most one unit below the end of
       // the binade keeps every addition inside it.
       if (fixed && total < kBinadeEnd) {
-        s = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(total)), e - 53);
+        s = std::ldexp(static_cast<double>(total), e - 53);
         continue;
       }
     }

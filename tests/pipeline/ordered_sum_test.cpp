@@ -97,6 +97,19 @@ const SumCase kCases[] = {
        for (int i = 0; i < 256; ++i) t[i] = i < 200 ? i * 0x1p-1074 : i * 0x1p-1030;
      },
      [] { return Noise(30000, 7, 60); }},
+    // A sum of 1 meets 8192 terms of 1.5: each is 1.5 * 2^52 units of the
+    // sum's binade, and all of them 3 * 2^64, which a 64-bit total would
+    // wrap to nothing, leaving the sum at 1.
+    {"count_times_step_past_64_bits", 8192,
+     [](double* t) {
+       for (int i = 0; i < 256; ++i) t[i] = i == 1 ? 1.0 : i == 2 ? 1.5 : 0.0;
+     },
+     [] {
+       std::vector<std::uint8_t> v(8192, 0);
+       v[0] = 1;
+       v.insert(v.end(), 8192, 2);
+       return v;
+     }},
     {"one_chunk", 1 << 20, [](double* t) { SquaresAround(t, 200.5); }, [] { return Noise(100000, 8, 10); }},
     {"empty", 16, [](double* t) { SquaresAround(t, 1.0); }, [] { return std::vector<std::uint8_t>(); }},
 };

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "address_space_left.h"
 #include "file_size_limit.h"
 #include "handler_fixture.h"
 #include "loader.h"
@@ -238,6 +239,41 @@ TEST_F(SaveTest, AFailedWholePictureSaveBringsTheViewBackThenReports) {
   EXPECT_EQ(form->Image1->size(), area);
   EXPECT_EQ(form->Edit_W->text(), QString::number(area.width()));
   EXPECT_TRUE(SamePixels(form->Image1->Picture(), view));
+}
+
+// 15000 x 15000 takes 675 MB a raster and the render holds two at once; a
+// 32-bit program may not find that room.  The save then fails like any
+// other: the view comes back, the reason is told, no file is left.
+TEST_F(SaveTest, AWholePictureSaveWithoutRoomInMemoryBringsTheViewBackThenReports) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's heap lies apart from the address space this test takes away";
+#else
+  Make();
+  LoadUnfitted(1500, 1500);
+  state.ratio = 1000;  // the whole picture: 15000 x 15000
+  state.dX = -4;
+  form->ImgDisp();
+  Raster24 view;
+  view.CopyFrom(form->Image1->Picture());
+  const QSize area = form->Image1->size();
+  const QSize outer = form->OuterSize();
+  const QStringList before = Entries();
+
+  {
+    const AddressSpaceLeft room(std::size_t{1} << 30);
+    SaveWhole(dir.filePath(QStringLiteral("whole.bmp")));
+  }
+  const std::vector<QString> errors = messages.Texts(Kind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("memory"), Qt::CaseInsensitive)) << errors[0].toStdString();
+  EXPECT_EQ(state.dX, -4);
+  EXPECT_EQ(state.ratio, 1000);
+  EXPECT_EQ(form->Image1->size(), area);
+  EXPECT_EQ(form->OuterSize(), outer);
+  EXPECT_EQ(form->Edit_W->text(), QString::number(area.width()));
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), view));
+  EXPECT_EQ(Entries(), before);
+#endif
 }
 
 TEST_F(SaveTest, TheDisplayedPictureIncludesGreyOffThePictureAndAnAreaLargerThanTheWindow) {

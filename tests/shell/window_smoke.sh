@@ -56,7 +56,9 @@ find_window() {
 }
 
 for attempt in 1 2 3; do
-  "$viewer" "$picture" >"$work/viewer.log" 2>&1 &
+  # MORLINDE_RUN_UNDER: the emulator of a 32-bit build on a kernel that runs
+  # no 32-bit program.
+  ${MORLINDE_RUN_UNDER:-} "$viewer" "$picture" >"$work/viewer.log" 2>&1 &
   app=$!
   if find_window; then exit 0; fi
   # A viewer that could not reach the display is started again; any other

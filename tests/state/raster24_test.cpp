@@ -42,11 +42,29 @@ TEST(Raster24, GivesBackMemoryFarLargerThanNeeded) {
 }
 
 TEST(Raster24, RefusesNegativeAndHostileSizesWithoutAllocating) {
+  const struct {
+    int width, height;
+  } refused[] = {
+      {-1, 5},
+      {5, -1},
+      {60000, 60000},
+      // Byte counts that a 32-bit size_t would wrap to a small number:
+      // 196608 x 21846 is 4 GiB + 128 KiB, and 3 x 1431655766 + 3 is
+      // 4 GiB + 5, a stride of 4 once wrapped.
+      {65536, 21846},
+      {1431655766, 1},
+      {INT32_MAX, INT32_MAX},
+      // Just past the bound: 2 GiB + 4 bytes.
+      {4, 178956971},
+  };
   Raster24 r(10, 10);
-  EXPECT_THROW(r.SetSize(-1, 5), RasterSizeError);
-  EXPECT_THROW(r.SetSize(60000, 60000), RasterSizeError);
-  EXPECT_EQ(r.Width(), 10);  // a refused size leaves the raster as it was
+  for (const auto& c : refused) {
+    EXPECT_THROW(r.SetSize(c.width, c.height), RasterSizeError) << c.width << "x" << c.height;
+    EXPECT_EQ(r.Width(), 10);  // a refused size leaves the raster as it was
+    EXPECT_EQ(r.Height(), 10);
+  }
   EXPECT_NO_THROW(r.SetSize(WMAX, HMAX));
+  EXPECT_EQ(r.ByteCount(), 45000u * 15000u);
 }
 
 TEST(Raster24, CopyFromIsDeepAndClearEmpties) {

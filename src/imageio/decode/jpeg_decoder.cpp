@@ -17,6 +17,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,11 @@ bool ReadHeader(JpegSession& session) {
   session.created = true;  // destroying a half-created decompressor is safe
   jpeg_create_decompress(&session.cinfo);
   j_decompress_ptr cinfo = &session.cinfo;
-  cinfo->mem->max_memory_to_use = kJpegMaxMemoryBytes;
+  // libjpeg counts in long, 32 bits in the 32-bit build, where the bound
+  // is more than a long holds: there its largest value, the address space
+  // allowing no more anyway.
+  cinfo->mem->max_memory_to_use =
+      static_cast<long>(std::min<long long>(kJpegMaxMemoryBytes, std::numeric_limits<long>::max()));
   session.progress.progress_monitor = OnProgress;
   cinfo->progress = &session.progress;
   jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, OnAppSegment);

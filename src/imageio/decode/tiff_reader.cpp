@@ -125,7 +125,11 @@ TiffReader::TiffReader(FileData file) : source_{file} {
   // The largest single block libtiff may ask for: one strip holding the
   // whole of the largest allowed picture at 8 bytes a pixel.  Anything
   // larger comes only from a hostile directory.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kDecodeLimitMiB) * 1024 * 1024);
+  // tmsize_t is 32 bits in the 32-bit build, where 2 GiB would wrap
+  // negative and lift the cap altogether: there the cap is its largest value.
+  constexpr long long kMaxSingleAlloc = static_cast<long long>(kDecodeLimitMiB) * 1024 * 1024;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(
+      options, static_cast<tmsize_t>(std::min<long long>(kMaxSingleAlloc, std::numeric_limits<tmsize_t>::max())));
   TIFFOpenOptionsSetErrorHandlerExtR(options, CollectError, &messages_);
   TIFFOpenOptionsSetWarningHandlerExtR(options, CollectWarning, &messages_);
   tif_ = TIFFClientOpenExt("picture", "r", &source_, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,

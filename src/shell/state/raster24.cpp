@@ -1,5 +1,6 @@
 #include "raster24.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,11 +17,15 @@ void Raster24::SetSize(int width, int height) {
   if (width < 0 || height < 0) {
     throw RasterSizeError("negative raster size " + std::to_string(width) + "x" + std::to_string(height));
   }
-  const std::size_t stride = StrideFor(width);
-  const std::size_t bytes = stride * static_cast<std::size_t>(height);
-  if (bytes > kMaxBytes) {
+  // Counted in 64 bits: with a 32-bit size_t, 65536 x 21846 would wrap to
+  // 128 KiB and a raster of that size would be handed a buffer that small.
+  const std::uint64_t wideStride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3};
+  const std::uint64_t wideBytes = wideStride * static_cast<std::uint64_t>(height);
+  if (wideBytes > kMaxBytes) {
     throw RasterSizeError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
   }
+  const std::size_t stride = static_cast<std::size_t>(wideStride);
+  const std::size_t bytes = static_cast<std::size_t>(wideBytes);
   const bool tooSmall = bytes > capacity_;
   const bool farTooLarge = capacity_ > kShrinkSlack && capacity_ / 2 > bytes;
   if (tooSmall || farTooLarge) {

@@ -15,7 +15,9 @@ class Raster24 {
   // Largest number of pixel bytes one raster may hold.  A whole-picture
   // render is at most 15000 x 15000 (675 MB); anything beyond the limit is a
   // hostile or mistaken size and is refused before any memory is touched.
-  static constexpr std::size_t kMaxBytes = std::size_t{2} << 30;
+  // The same bound in the 32-bit build, where it is half the address space
+  // and a size within it may still find no memory.
+  static constexpr std::uint64_t kMaxBytes = std::uint64_t{2} << 30;
 
   Raster24() = default;
   Raster24(int width, int height) { SetSize(width, height); }

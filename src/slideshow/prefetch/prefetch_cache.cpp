@@ -3,14 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace morlinde::slideshow {
+
+std::size_t PrefetchMemoryLimit(std::uint64_t physicalBytes) {
+  constexpr std::uint64_t kAddressSpaceQuarter = std::uint64_t{std::numeric_limits<std::size_t>::max()} / 4;
+  return static_cast<std::size_t>(std::min(physicalBytes / 4, kAddressSpaceQuarter));
+}
 
 std::size_t DefaultPrefetchMemoryLimit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;  // unknown: hold nothing
-  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+  // In 64 bits: a 32-bit size_t cannot hold the memory of most machines.
+  return PrefetchMemoryLimit(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
 }
 
 PrefetchCache::PrefetchCache(JobQueue& queue, DecodeFunction decode, IdentityFunction identity, std::size_t memoryLimit,

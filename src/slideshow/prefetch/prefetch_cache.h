@@ -34,7 +34,12 @@ using IdentityFunction = std::function<std::optional<FileIdentity>(const std::st
 // wanted when it ended has ended: its picture is held, or it failed.
 using FinishedFunction = std::function<void(const std::string& path)>;
 
-// A quarter of the machine's physical memory: what the read-ahead may hold.
+// What the read-ahead may hold on a machine with this much physical memory:
+// a quarter of it, and never more than a quarter of the address space, which
+// in the 32-bit build the window's own pictures need.
+std::size_t PrefetchMemoryLimit(std::uint64_t physicalBytes);
+
+// PrefetchMemoryLimit of this machine.
 std::size_t DefaultPrefetchMemoryLimit();
 
 // Holds pictures decoded ahead, keyed by path and file identity: at most

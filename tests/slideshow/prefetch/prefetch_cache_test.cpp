@@ -319,13 +319,34 @@ TEST_F(PrefetchCacheTest, DropStopsTheDecodeUnderWay) {
   EXPECT_TRUE(Held().empty());
 }
 
-TEST(PrefetchMemoryLimit, IsAQuarterOfPhysicalMemory) {
-  const std::size_t physical =
-      static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t limit = DefaultPrefetchMemoryLimit();
-  EXPECT_GT(limit, 0u);
-  EXPECT_LE(limit, physical / 4);
-  EXPECT_GE(limit, physical / 4 - static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+TEST(PrefetchMemoryLimit, IsAQuarterOfPhysicalMemoryWithinAQuarterOfTheAddressSpace) {
+  constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+  constexpr bool wide = sizeof(std::size_t) == 8;
+  // A quarter of the address space, the most the read-ahead may ever hold.
+  constexpr std::uint64_t cap = wide ? (std::uint64_t{1} << 62) - 1 : GiB - 1;
+  const struct {
+    std::uint64_t physical;
+    std::uint64_t limit;
+  } cases[] = {
+      {0, 0},
+      {2 * GiB, GiB / 2},
+      {4 * GiB - 4, GiB - 1},
+      // Past 4 GiB the quarter no longer fits a 32-bit size_t; it must not
+      // wrap to a small number or to nothing.
+      {4 * GiB, wide ? GiB : cap},
+      {24 * GiB, wide ? 6 * GiB : cap},
+      {~std::uint64_t{0}, cap},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PrefetchMemoryLimit(c.physical), c.limit) << c.physical << " bytes of memory";
+  }
+}
+
+TEST(PrefetchMemoryLimit, DefaultIsThatOfThisMachine) {
+  const std::uint64_t physical =
+      static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  EXPECT_GT(DefaultPrefetchMemoryLimit(), 0u);
+  EXPECT_EQ(DefaultPrefetchMemoryLimit(), PrefetchMemoryLimit(physical));
 }
 
 // The real worker: a step that lands on the picture being decoded waits for

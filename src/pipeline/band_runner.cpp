@@ -91,6 +91,39 @@ std::mutex& CallerMutex() {
   return m;
 }
 
+// Runs onHelper on the helper and here on the calling thread at once, then
+// waits for the helper; while it waits, whileWaiting (when given) runs every
+// 20 ms until the helper is done or either side has failed.  The first error
+// is rethrown once both sides have ended.
+void RunSplit(const std::function<void()>& onHelper, const std::function<void()>& here,
+              const std::function<void()>& whileWaiting = {}) {
+  std::lock_guard<std::mutex> caller(CallerMutex());
+  Helper& helper = SharedHelper();
+  helper.Start([&onHelper] { onHelper(); });
+  std::exception_ptr mine;
+  try {
+    here();
+  } catch (...) {
+    mine = std::current_exception();
+  }
+  bool helperDone = false;
+  while (!helperDone) {
+    try {
+      if (whileWaiting) {
+        helperDone = helper.WaitFor(std::chrono::milliseconds(20));
+      } else {
+        helper.Wait();
+        helperDone = true;
+      }
+    } catch (...) {
+      if (!mine) mine = std::current_exception();
+      helperDone = true;
+    }
+    if (!helperDone && !mine) whileWaiting();
+  }
+  if (mine) std::rethrow_exception(mine);
+}
+
 }  // namespace
 
 void RunBands(int threads, int rows, const std::function<void(int, int)>& band) {
@@ -99,18 +132,8 @@ void RunBands(int threads, int rows, const std::function<void(int, int)>& band) 
     band(0, rows);
     return;
   }
-  std::lock_guard<std::mutex> caller(CallerMutex());
   const int split = rows / 2;
-  Helper& helper = SharedHelper();
-  helper.Start([&band, split, rows] { band(split, rows); });
-  std::exception_ptr mine;
-  try {
-    band(0, split);
-  } catch (...) {
-    mine = std::current_exception();
-  }
-  helper.Wait();
-  if (mine) std::rethrow_exception(mine);
+  RunSplit([&band, split, rows] { band(split, rows); }, [&band, split] { band(0, split); });
 }
 
 void RunBands(int threads, int rows, const std::function<void(int, int)>& band, RunProgress* counted) {
@@ -135,28 +158,10 @@ void RunBands(int threads, int rows, const std::function<void(int, int)>& band, 
   if (threads < 2 || rows < 2) {
     walk(0, rows, true);
   } else {
-    std::lock_guard<std::mutex> caller(CallerMutex());
     const int split = rows / 2;
-    Helper& helper = SharedHelper();
-    helper.Start([&walk, split, rows] { walk(split, rows, false); });
-    std::exception_ptr mine;
-    try {
-      walk(0, split, true);
-    } catch (...) {
-      mine = std::current_exception();
-    }
     // The helper's band may still be running: its rows are told meanwhile.
-    bool helperDone = false;
-    while (!helperDone) {
-      try {
-        helperDone = helper.WaitFor(std::chrono::milliseconds(20));
-      } catch (...) {
-        if (!mine) mine = std::current_exception();
-        helperDone = true;
-      }
-      if (!helperDone && !mine) progress.Report();
-    }
-    if (mine) std::rethrow_exception(mine);
+    RunSplit([&walk, split, rows] { walk(split, rows, false); }, [&walk, split] { walk(0, split, true); },
+             [&progress] { progress.Report(); });
   }
   if (progress.Stopped()) throw RunStopped{};
   progress.Report();
@@ -168,17 +173,7 @@ void RunPair(int threads, const std::function<void()>& first, const std::functio
     second();
     return;
   }
-  std::lock_guard<std::mutex> caller(CallerMutex());
-  Helper& helper = SharedHelper();
-  helper.Start([&first] { first(); });
-  std::exception_ptr mine;
-  try {
-    second();
-  } catch (...) {
-    mine = std::current_exception();
-  }
-  helper.Wait();
-  if (mine) std::rethrow_exception(mine);
+  RunSplit(first, second);
 }
 
 HelperJob::HelperJob(std::function<void()> job) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -127,7 +126,7 @@ void StoreImage(QImage& image, Raster24& out, const QString& what, bool owned) {
 // with the statistics, when asked for, counted as the rows come.
 class RasterSink final : public RowSink {
  public:
-  RasterSink(pipeline::RowStats* stats, std::stop_token stop) : stats_(stats), stop_(std::move(stop)) {}
+  RasterSink(pipeline::RowStats* stats, const CarryOn& carryOn) : stats_(stats), carryOn_(carryOn) {}
   // Nothing may go on reading the rows once they are gone.
   ~RasterSink() override {
     if (stats_) stats_->Abandon();
@@ -142,14 +141,14 @@ class RasterSink final : public RowSink {
   void RowsDone(int rows) noexcept override {
     if (stats_) stats_->RowsDone(rows);
   }
-  bool Abandoned() const noexcept override { return stop_.stop_requested(); }
+  bool Abandoned() const noexcept override { return carryOn_ && !carryOn_(); }
 
   bool Begun() const { return begun_; }
   Raster24& Raster() { return raster_; }
 
  private:
   pipeline::RowStats* stats_;
-  std::stop_token stop_;
+  const CarryOn& carryOn_;
   Raster24 raster_;
   bool begun_ = false;
 };
@@ -182,10 +181,10 @@ void CheckKind(int code, const QString& what) {
 // into a raster of its own, counted on the other core while it decodes, or
 // it gives an image that is converted first and counted after.
 void Load(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0, PictureStats* stats,
-          int threads, std::stop_token stop = {}) {
+          int threads, const CarryOn& carryOn = {}) {
   CheckKind(code, what);
   pipeline::RowStats rows(threads);
-  RasterSink sink(stats ? &rows : nullptr, std::move(stop));
+  RasterSink sink(stats ? &rows : nullptr, carryOn);
   QImage image;
   try {
     image = Decode(code, file, sink);
@@ -226,11 +225,11 @@ void CnvToBmp(int code, const std::string& path, Raster24& bmp0) {
 }
 
 void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
-              std::stop_token stop) {
+              const CarryOn& carryOn) {
   const QString what = Quoted(QFile::decodeName(path.c_str()));
   CheckKind(code, what);
   const std::vector<std::uint8_t> file = ReadPictureFile(path);
-  Load(code, file, what, bmp0, &stats, threads, std::move(stop));
+  Load(code, file, what, bmp0, &stats, threads, carryOn);
 }
 
 void ImageToRaster(const QImage& image, Raster24& out) {

@@ -4,8 +4,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
-#include <stop_token>
 #include <string>
 
 #include "decode_limits.h"
@@ -32,11 +32,15 @@ void CnvToBmp(int code, const std::string& path, Raster24& bmp0);
 // done to them (a JPEG without a profile to convert or a turn to make), the
 // statistics are counted on the other core while the rows below are still
 // being decoded, so they are ready almost as soon as the picture is.  Throws
-// like CnvToBmp, leaving bmp0 and stats unchanged; also when stop is
-// requested before the picture is whole, which a JPEG decode hears between
-// its rows and the other kinds only once they are decoded.
+// like CnvToBmp, leaving bmp0 and stats unchanged.
+//
+// A decode on a worker may be given up or held back: carryOn, when given, is
+// asked between the rows of a JPEG decode (the other kinds once decoded),
+// may wait before it answers, and when it answers false the load throws
+// like a failed one.
+using CarryOn = std::function<bool()>;
 void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
-              std::stop_token stop = {});
+              const CarryOn& carryOn = {});
 
 // The same decoding for a file already in memory; what names the file in
 // messages.  The one entry the fuzzer drives.

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "display_run.h"
+#include "foreground_gate.h"
 #include "image_view.h"
 #include "main_window.h"
 #include "number_text.h"
@@ -22,9 +23,11 @@ QString Blank(const std::string& text) {
 }
 }  // namespace
 
+// The read-ahead waits while a display run has the cores.
 void TSDIAppForm::ImgDisp() {
   StartTime();
   FormCapDisp();
+  const slideshow::ForegroundWork foreground;
   pipeline::RenderDisplay(state_, workA_, workB_);
   ShowRendered();
 }
@@ -32,6 +35,7 @@ void TSDIAppForm::ImgDisp() {
 bool TSDIAppForm::ImgDisp(pipeline::RunProgress& progress) {
   StartTime();
   FormCapDisp();
+  const slideshow::ForegroundWork foreground;
   // A stopped run has made part of a picture only; the control keeps the
   // one it shows.
   if (!pipeline::RenderDisplay(state_, workA_, workB_, progress)) return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_identity.h"
+#include "foreground_gate.h"
 #include "loader.h"
 #include "picture_kind.h"
 
@@ -31,7 +32,13 @@ std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, st
   // One core: the helper core of the display run would otherwise be held
   // for the whole decode, and a redraw would wait for it.  The values do
   // not depend on the number of cores.
-  imageio::CnvToBmp(imageio::KindCodeForPath(path), path, picture.raster, picture.stats, 1, std::move(stop));
+  // A redraw the user waits for goes first: the decode pauses between its
+  // rows meanwhile.
+  const imageio::CarryOn carryOn = [&stop] {
+    slideshow::WaitForForeground(stop);
+    return !stop.stop_requested();
+  };
+  imageio::CnvToBmp(imageio::KindCodeForPath(path), path, picture.raster, picture.stats, 1, carryOn);
   return picture;
 }
 

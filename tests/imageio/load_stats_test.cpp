@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <string>
 
 #include "colour.h"
@@ -286,9 +285,7 @@ TEST(AbandonedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     testing::WriteBytes(path,
                         testing::Encode(testing::PatternImage(200, 150), std::string(KindFormatName(code)).c_str()));
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_THROW(CnvToBmp(code, QFile::encodeName(path).toStdString(), bmp0, stats, 1, stop.get_token()),
+    EXPECT_THROW(CnvToBmp(code, QFile::encodeName(path).toStdString(), bmp0, stats, 1, [] { return false; }),
                  platform::PlatformError);
     EXPECT_TRUE(testing::SamePixels(bmp0, pattern));
     ExpectSameBits(stats, statsBefore);

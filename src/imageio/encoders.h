@@ -29,8 +29,14 @@ void WriteBmp(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
 // quantiser itself runs untold between the two.
 void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
 
-// JPEG, TIFF and PNG through the toolkit's writers, fed a view of the
-// raster without copying it.  format is "jpeg", "tiff" or "png".
+// A PNG of 8-bit red, green, blue, deflated in stripes on `threads`
+// threads (0: two where the machine has them) into the same bytes whatever
+// their number.  The rows are told as their stripes are written.
+void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {}, int threads = 0);
+
+// JPEG and TIFF through the toolkit's writers, fed a view of the raster
+// without copying it.  format is "jpeg", "tiff", or "png" for the PNG
+// writer the viewer used before WritePng, which the benchmark compares.
 void WriteWithToolkit(const Raster24& picture, QIODevice& device, std::string_view format);
 
 }  // namespace morlinde::imageio

@@ -53,6 +53,9 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
       case kGif:
         WriteGif(picture, file, rowsDone);
         break;
+      case kPng:
+        WritePng(picture, file, rowsDone);
+        break;
       default:
         // These writers take the picture whole; between their writes the
         // file asks whether to go on.

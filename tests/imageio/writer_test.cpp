@@ -94,6 +94,17 @@ void FillSmooth(Raster24& raster) {
   }
 }
 
+// Seeded noise: no filter predicts it and no match finds much.
+void FillNoise(Raster24& raster) {
+  std::uint32_t x = 88172645u;
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int i = 0; i < 3 * raster.Width(); ++i) {
+      x = x * 1664525u + 1013904223u;
+      raster.ScanLine(y)[i] = static_cast<std::uint8_t>(x >> 24);
+    }
+  }
+}
+
 // ---- Every kind round-trips through the loader --------------------------------
 
 struct RoundTripCase {
@@ -102,6 +113,8 @@ struct RoundTripCase {
   std::function<void(Raster24&)> fill;
   int tolerance;         // largest channel difference after loading back
   QByteArray signature;  // the file's first bytes
+  int width = 37;        // odd: rows carry padding
+  int height = 23;
 };
 
 // Rows print as their label when a case fails.
@@ -114,7 +127,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
 
 TEST_P(RoundTripTest, LoadsBackWhatWasWritten) {
   const RoundTripCase& c = GetParam();
-  Raster24 picture(37, 23);  // odd width: rows carry padding
+  Raster24 picture(c.width, c.height);
   c.fill(picture);
   const QString path = dir_.filePath(c.file_name);
   WritePicture(picture, path);
@@ -134,6 +147,10 @@ TEST_P(RoundTripTest, LoadsBackWhatWasWritten) {
 const RoundTripCase kRoundTripCases[] = {
     {"bmp", "out.bmp", FillPattern, 0, QByteArray("BM")},
     {"png_upper_case", "OUT.PNG", FillPattern, 0, QByteArray("\x89PNG")},
+    // Many stripes deflated apart and joined; flat areas also take the
+    // full search.
+    {"png_noise_in_stripes", "noise.png", FillNoise, 0, QByteArray("\x89PNG"), 701, 203},
+    {"png_few_colours_in_stripes", "flat.png", FillFewColours, 0, QByteArray("\x89PNG"), 701, 203},
     {"tif", "out.tif", FillPattern, 0, QByteArray("II*\0", 4)},
     {"jpg_smooth", "out.JPG", FillSmooth, 4, QByteArray("\xff\xd8")},
     {"gif_few_colours", "out.gif", FillFewColours, 7, QByteArray("GIF8")},

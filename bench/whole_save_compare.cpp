@@ -1,0 +1,150 @@
+// The whole-picture save's writing, every kind at 15000 x 15000, the
+// writers the viewer used before beside the ones it uses now, in one run:
+//
+//   whole_save_compare [--height H] [--threads T] [--only KIND[,KIND...]] [--picture photo|flat|both]
+//
+// Two pictures: the photo-like 4000 x 3000 source at 500 % through the
+// display run with the start-up modes (as whole_picture_bench renders it),
+// and a flat one of a few colours in large areas, as a chart or a
+// screenshot.  Each save goes through the same temporary file, flushed to
+// the disk and renamed, as the viewer's.  The peak memory of each save is
+// the process's highest resident size during it (its mark reset before),
+// and "above the picture" subtracts what was resident when it began.
+// --height keeps the width and renders fewer rows, for quick trials.
+// Run by hand on a quiet machine; the figures go in notes.
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display_run.h"
+#include "encoders.h"
+#include "replacing_file.h"
+#include "workloads.h"
+
+using namespace morlinde;
+
+namespace {
+
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// VmRSS or VmHWM of this process in MB.
+double StatusMb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::atof(line.c_str() + prefix.size()) / 1024.0;
+  }
+  return 0;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void FillFlat(Raster24& r, int w, int h) {
+  static const std::uint8_t kColours[6][3] = {{255, 255, 255}, {240, 240, 240}, {32, 96, 200},
+                                              {20, 160, 40},   {0, 0, 0},       {200, 40, 40}};
+  r.SetSize(w, h);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* p = r.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      // Panels of 700 x 500 with a bar chart in each and thin grid lines.
+      const int px = x % 700, py = y % 500;
+      int c = ((x / 700) + (y / 500)) % 2;
+      if (px > 100 && py > 100 && py < 450 && (px / 60) % 2 == 0 && 450 - py < (px * 7 + y / 500 * 13) % 330) {
+        c = 2 + (px / 120) % 3;
+      }
+      if (px % 100 == 0 || py % 100 == 0) c = 5 - (py == 0 ? 1 : 0);
+      p[3 * x] = kColours[c][0];
+      p[3 * x + 1] = kColours[c][1];
+      p[3 * x + 2] = kColours[c][2];
+    }
+  }
+}
+
+struct Writer {
+  const char* kind;
+  const char* name;
+  const char* file;
+  std::function<void(const Raster24&, QIODevice&)> write;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int height = 15000;
+  int threads = 0;
+  std::string only;
+  std::string pictures = "both";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--height") height = std::atoi(argv[i + 1]);
+    if (arg == "--threads") threads = std::atoi(argv[i + 1]);
+    if (arg == "--only") only = argv[i + 1];
+    if (arg == "--picture") pictures = argv[i + 1];
+  }
+  const int t = threads;
+  const std::vector<Writer> writers = {
+      {"bmp", "direct (today)", "w.bmp", [](const Raster24& p, QIODevice& d) { imageio::WriteBmp(p, d); }},
+      {"png", "toolkit zlib 4 (before)", "old.png",
+       [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "png"); }},
+      {"png", "stripes, 1 thread", "one.png", [](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, 1); }},
+      {"png", "stripes (now)", "new.png", [t](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, t); }},
+      {"jpeg", "toolkit q100 (today)", "w.jpg",
+       [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "jpeg"); }},
+      {"tiff", "toolkit (today)", "w.tif",
+       [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "tiff"); }},
+      {"gif", "giflib (today)", "w.gif", [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
+  };
+
+  QTemporaryDir dir;
+  std::printf("%-6s %-6s %-26s %8s %8s %10s %9s %9s\n", "kind", "pict", "writer", "wall s", "cpu s", "file MB",
+              "peak MB", "above MB");
+  for (const char* picture : {"photo", "flat"}) {
+    if (pictures != "both" && pictures != picture) continue;
+    Raster24 shown;
+    {
+      Raster24 A;
+      if (std::string(picture) == "photo") {
+        ViewerState s;
+        bench::FillPhotoLike(s.bmp0, 4000, 3000);
+        bench::Apply(s, {"whole", 4000, 3000, 500, 15000, height}, bench::kStartup);
+        pipeline::RenderDisplayFast(s, A, shown, 2);
+      } else {
+        FillFlat(shown, 15000, height);
+      }
+    }
+    for (const Writer& w : writers) {
+      if (!only.empty() && ("," + only + ",").find("," + std::string(w.kind) + ",") == std::string::npos) continue;
+      const std::string path = (dir.path() + "/" + picture + "-" + w.file).toStdString();
+      const double before = StatusMb("VmRSS");
+      ResetPeak();
+      const auto start = std::chrono::steady_clock::now();
+      const double cpu = CpuSeconds();
+      imageio::ReplacingFile file(path);
+      if (!file.Begin()) return 1;
+      w.write(shown, file);
+      if (!file.Commit()) return 1;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double peak = StatusMb("VmHWM");
+      std::ifstream written(path, std::ios::binary | std::ios::ate);
+      std::printf("%-6s %-6s %-26s %8.2f %8.2f %10.2f %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
+                  static_cast<double>(written.tellg()) / 1e6, peak, peak - before);
+      std::fflush(stdout);
+      std::remove(path.c_str());
+    }
+  }
+  return 0;
+}

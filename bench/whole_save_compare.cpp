@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const double peak = StatusMb("VmHWM");
       std::ifstream written(path, std::ios::binary | std::ios::ate);
-      std::printf("%-6s %-6s %-26s %8.2f %8.2f %10.2f %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
+      std::printf("%-6s %-6s %-26s %8.2f %8.2f %10.3f %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
                   static_cast<double>(written.tellg()) / 1e6, peak, peak - before);
       std::fflush(stdout);
       std::remove(path.c_str());

@@ -82,79 +82,80 @@ class RowFilter {
   // Rows [first, end) filtered into out, FilteredRowBytes() a row.
   void Rows(int first, int end, std::uint8_t* out) const {
     const std::size_t n = rowBytes_;
-    // Three zeros before each row: the pixel left of the first.
-    std::vector<std::uint8_t> rows(2 * (n + 3), 0);
-    std::uint8_t* cur = rows.data() + 3;
-    std::uint8_t* up = rows.data() + n + 6;
-    std::vector<std::uint8_t> trials(kFilters * n);
-    if (first > 0) Rgb(first - 1, up);
+    const std::vector<std::uint8_t> zeros(n, 0);
+    std::vector<std::uint8_t> trials(kPredicted * n);
     for (int y = first; y < end; ++y, out += n + 1) {
-      Rgb(y, cur);
+      const std::uint8_t* cur = picture_.ScanLine(y);
+      const std::uint8_t* up = y > 0 ? picture_.ScanLine(y - 1) : zeros.data();
+      // Each filter predicts a channel from the same channel only, so it
+      // runs on the raster's blue-green-red and the winner is swapped.
+      std::uint64_t costs[kPredicted + 1];
+      costs[0] = Cost(cur, n);  // None
+      for (int f = 1; f <= kPredicted; ++f) costs[f] = Filter(f, cur, up, n, trials.data() + (f - 1) * n);
       int best = 0;
-      std::uint64_t bestCost = 0;
-      for (int f = 0; f < kFilters; ++f) {
-        std::uint8_t* trial = trials.data() + static_cast<std::size_t>(f) * n;
-        Filter(f, cur, up, n, trial);
-        const std::uint64_t cost = Cost(trial, n);
-        if (f == 0 || cost < bestCost) {
-          best = f;
-          bestCost = cost;
-        }
+      for (int f = 1; f <= kPredicted; ++f) {
+        if (costs[f] < costs[best]) best = f;
       }
       out[0] = static_cast<std::uint8_t>(best);
-      std::memcpy(out + 1, trials.data() + static_cast<std::size_t>(best) * n, n);
-      std::swap(cur, up);
+      Swapped(best == 0 ? cur : trials.data() + (best - 1) * n, n, out + 1);
     }
   }
 
  private:
-  static constexpr int kFilters = 5;  // None, Sub, Up, Average, Paeth
+  static constexpr int kPredicted = 4;  // Sub, Up, Average, Paeth; None needs no bytes of its own
 
-  // The raster's blue, green, red as red, green, blue.
-  void Rgb(int y, std::uint8_t* out) const {
-    const std::uint8_t* in = picture_.ScanLine(y);
-    for (std::size_t i = 0; i < rowBytes_; i += 3) {
-      out[i] = in[i + 2];
-      out[i + 1] = in[i + 1];
-      out[i + 2] = in[i];
-    }
-  }
-
-  // cur[-3..-1] and up[-3..-1] are zeros.
-  static void Filter(int filter, const std::uint8_t* cur, const std::uint8_t* up, std::size_t n, std::uint8_t* out) {
-    const std::uint8_t* left = cur - 3;
-    const std::uint8_t* upLeft = up - 3;
-    switch (filter) {
-      case 0:
-        std::memcpy(out, cur, n);
-        break;
-      case 1:
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - left[i]);
-        break;
-      case 2:
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - up[i]);
-        break;
-      case 3:
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - ((left[i] + up[i]) >> 1));
-        break;
-      default:
-        for (std::size_t i = 0; i < n; ++i) {
-          const int a = left[i], b = up[i], c = upLeft[i];
-          const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-          const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-          out[i] = static_cast<std::uint8_t>(cur[i] - predicted);
-        }
-        break;
-    }
+  static std::uint32_t Magnitude(std::uint8_t v) {
+    const int s = static_cast<std::int8_t>(v);
+    return static_cast<std::uint32_t>(s < 0 ? -s : s);
   }
 
   static std::uint64_t Cost(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const int v = static_cast<std::int8_t>(bytes[i]);
-      sum += static_cast<std::uint32_t>(v < 0 ? -v : v);
+    for (std::size_t i = 0; i < n; ++i) sum += Magnitude(bytes[i]);
+    return sum;
+  }
+
+  template <typename Predict>
+  static std::uint64_t Apply(const std::uint8_t* cur, const std::uint8_t* up, std::size_t n, std::uint8_t* out,
+                             Predict predict) {
+    std::uint64_t sum = 0;
+    // The first pixel has zeros on its left and above-left.
+    for (std::size_t i = 0; i < 3 && i < n; ++i) {
+      out[i] = static_cast<std::uint8_t>(cur[i] - predict(0, up[i], 0));
+      sum += Magnitude(out[i]);
+    }
+    for (std::size_t i = 3; i < n; ++i) {
+      out[i] = static_cast<std::uint8_t>(cur[i] - predict(cur[i - 3], up[i], up[i - 3]));
+      sum += Magnitude(out[i]);
     }
     return sum;
+  }
+
+  // The filtered bytes of one filter and what they cost.
+  static std::uint64_t Filter(int filter, const std::uint8_t* cur, const std::uint8_t* up, std::size_t n,
+                              std::uint8_t* out) {
+    switch (filter) {
+      case 1:
+        return Apply(cur, up, n, out, [](int a, int, int) { return a; });
+      case 2:
+        return Apply(cur, up, n, out, [](int, int b, int) { return b; });
+      case 3:
+        return Apply(cur, up, n, out, [](int a, int b, int) { return (a + b) >> 1; });
+      default:
+        return Apply(cur, up, n, out, [](int a, int b, int c) {
+          const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+          return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        });
+    }
+  }
+
+  // Blue, green, red as red, green, blue.
+  static void Swapped(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+    for (std::size_t i = 0; i < n; i += 3) {
+      out[i] = in[i + 2];
+      out[i + 1] = in[i + 1];
+      out[i + 2] = in[i];
+    }
   }
 
   const Raster24& picture_;
@@ -166,10 +167,17 @@ class RowFilter {
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 static_assert(((kZlibHeader[0] << 8) | kZlibHeader[1]) % 31 == 0, "zlib header check bits");
 
+// Deflated bytes in a buffer that is kept from stripe to stripe and only
+// ever grows, so that it is neither allocated nor cleared again.
+struct Output {
+  std::vector<std::uint8_t> room;
+  std::size_t size = 0;
+};
+
 // One stripe deflated: what goes into its IDAT chunk, and the checksum of
 // the filtered bytes it holds.
 struct Deflated {
-  std::vector<std::uint8_t> bytes;
+  Output bytes;
   uLong crc = 0;  // of the chunk so far: its type, the zlib header in the first, the bytes
   uLong adler = 1;
   std::uint64_t inputBytes = 0;
@@ -189,7 +197,7 @@ class Deflater {
 
   // data deflated into out after `window` bytes before it have primed the
   // window; ends in a sync flush, or the stream's end when last.
-  void Run(const std::uint8_t* data, std::size_t bytes, std::size_t window, bool last, std::vector<std::uint8_t>& out) {
+  void Run(const std::uint8_t* data, std::size_t bytes, std::size_t window, bool last, Output& out) {
     if (!open_) {
       if (deflateInit2(&stream_, level_, Z_DEFLATED, -15, 8, strategy_) != Z_OK) {
         Fail("zlib could not start compressing the PNG data");
@@ -202,21 +210,22 @@ class Deflater {
       Fail("zlib could not carry the PNG data across a stripe");
     }
     // The bound leaves room for the flush marker; growing is a safeguard.
-    out.resize(deflateBound(&stream_, static_cast<uLong>(bytes)) + 16);
+    const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(bytes)) + 16;
+    if (out.room.size() < bound) out.room.resize(bound);
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = static_cast<uInt>(bytes);
     std::size_t done = 0;
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     for (;;) {
-      stream_.next_out = out.data() + done;
-      stream_.avail_out = static_cast<uInt>(out.size() - done);
+      stream_.next_out = out.room.data() + done;
+      stream_.avail_out = static_cast<uInt>(out.room.size() - done);
       const int result = deflate(&stream_, flush);
-      done = out.size() - stream_.avail_out;
+      done = out.room.size() - stream_.avail_out;
       if (result == Z_STREAM_ERROR) Fail("zlib failed while compressing the PNG data");
       if (last ? result == Z_STREAM_END : stream_.avail_out > 0) break;
-      out.resize(out.size() * 2);
+      out.room.resize(out.room.size() * 2);
     }
-    out.resize(done);
+    out.size = done;
   }
 
  private:
@@ -255,21 +264,21 @@ class StripeDeflater {
     const std::size_t window = std::min(primeBytes, kWindowBytes);
 
     runs_.Run(data, stripeBytes, window, last, out.bytes);
-    if (out.bytes.size() * kFlatRatio < stripeBytes) {
+    if (out.bytes.size * kFlatRatio < stripeBytes) {
       full_.Run(data, stripeBytes, window, last, second_);
-      if (second_.size() < out.bytes.size()) std::swap(second_, out.bytes);
+      if (second_.size < out.bytes.size) std::swap(second_, out.bytes);
     }
     out.adler = adler32(1L, data, static_cast<uInt>(stripeBytes));
     out.inputBytes = stripeBytes;
     out.crc = crc32(0L, reinterpret_cast<const Bytef*>("IDAT"), 4);
     if (first == 0) out.crc = crc32(out.crc, kZlibHeader, 2);
-    out.crc = crc32(out.crc, out.bytes.data(), static_cast<uInt>(out.bytes.size()));
+    out.crc = crc32(out.crc, out.bytes.room.data(), static_cast<uInt>(out.bytes.size));
   }
 
  private:
   const RowFilter& filter_;
   std::vector<std::uint8_t> input_;
-  std::vector<std::uint8_t> second_;
+  Output second_;
   Deflater runs_;
   Deflater full_;
 };
@@ -415,7 +424,7 @@ void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
     adler = adler32_combine(adler, stripe.adler, static_cast<z_off_t>(stripe.inputBytes));
     std::array<std::uint8_t, 4> trailer{};
     Put32(trailer.data(), static_cast<std::uint32_t>(adler));
-    const std::uint64_t bytes = stripe.bytes.size() + (first ? 2 : 0) + (last ? 4 : 0);
+    const std::uint64_t bytes = stripe.bytes.size + (first ? 2 : 0) + (last ? 4 : 0);
 
     std::array<std::uint8_t, 8> head{};
     Put32(head.data(), static_cast<std::uint32_t>(bytes));
@@ -426,7 +435,7 @@ void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
 
     WriteAll(device, head.data(), head.size());
     if (first) WriteAll(device, kZlibHeader, 2);
-    WriteAll(device, stripe.bytes.data(), stripe.bytes.size());
+    WriteAll(device, stripe.bytes.room.data(), stripe.bytes.size);
     if (last) WriteAll(device, trailer.data(), 4);
     WriteAll(device, tail.data(), tail.size());
     run.Release(k);

@@ -15,12 +15,14 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,13 +88,16 @@ struct Writer {
 int main(int argc, char** argv) {
   int height = 15000;
   int threads = 0;
-  std::string only;
+  std::vector<std::string> only;
   std::string pictures = "both";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--height") height = std::atoi(argv[i + 1]);
     if (arg == "--threads") threads = std::atoi(argv[i + 1]);
-    if (arg == "--only") only = argv[i + 1];
+    if (arg == "--only") {
+      std::stringstream kinds(argv[i + 1]);
+      for (std::string kind; std::getline(kinds, kind, ',');) only.push_back(kind);
+    }
     if (arg == "--picture") pictures = argv[i + 1];
   }
   const int t = threads;
@@ -127,7 +132,7 @@ int main(int argc, char** argv) {
       }
     }
     for (const Writer& w : writers) {
-      if (!only.empty() && ("," + only + ",").find("," + std::string(w.kind) + ",") == std::string::npos) continue;
+      if (!only.empty() && std::find(only.begin(), only.end(), w.kind) == only.end()) continue;
       const std::string path = (dir.path() + "/" + picture + "-" + w.file).toStdString();
       const double before = StatusMb("VmRSS");
       ResetPeak();

@@ -104,14 +104,22 @@ class RowFilter {
  private:
   static constexpr int kPredicted = 4;  // Sub, Up, Average, Paeth; None needs no bytes of its own
 
-  static std::uint32_t Magnitude(std::uint8_t v) {
-    const int s = static_cast<std::int8_t>(v);
-    return static_cast<std::uint32_t>(s < 0 ? -s : s);
+  static std::uint8_t Magnitude(std::uint8_t v) {
+    // As a signed byte; -128 is 128.
+    const std::uint8_t negated = static_cast<std::uint8_t>(-v);
+    return v < negated ? v : negated;
   }
+
+  static constexpr std::size_t kSumBlock = 512;  // 512 x 128 fits 16 bits
 
   static std::uint64_t Cost(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += Magnitude(bytes[i]);
+    for (std::size_t start = 0; start < n; start += kSumBlock) {
+      const std::size_t stop = std::min(n, start + kSumBlock);
+      std::uint16_t block = 0;
+      for (std::size_t i = start; i < stop; ++i) block = static_cast<std::uint16_t>(block + Magnitude(bytes[i]));
+      sum += block;
+    }
     return sum;
   }
 
@@ -124,9 +132,15 @@ class RowFilter {
       out[i] = static_cast<std::uint8_t>(cur[i] - predict(0, up[i], 0));
       sum += Magnitude(out[i]);
     }
-    for (std::size_t i = 3; i < n; ++i) {
-      out[i] = static_cast<std::uint8_t>(cur[i] - predict(cur[i - 3], up[i], up[i - 3]));
-      sum += Magnitude(out[i]);
+    // Summed in blocks small enough for 16-bit sums, which vectorise wider.
+    for (std::size_t start = 3; start < n; start += kSumBlock) {
+      const std::size_t stop = std::min(n, start + kSumBlock);
+      std::uint16_t block = 0;
+      for (std::size_t i = start; i < stop; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - predict(cur[i - 3], up[i], up[i - 3]));
+        block = static_cast<std::uint16_t>(block + Magnitude(out[i]));
+      }
+      sum += block;
     }
     return sum;
   }
@@ -142,8 +156,14 @@ class RowFilter {
       case 3:
         return Apply(cur, up, n, out, [](int a, int b, int) { return (a + b) >> 1; });
       default:
+        // In 16 bits, which the compiler packs eight to a vector: the
+        // distances are at most 510.
         return Apply(cur, up, n, out, [](int a, int b, int c) {
-          const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+          using I16 = std::int16_t;
+          const I16 ac = static_cast<I16>(a - c), bc = static_cast<I16>(b - c), both = static_cast<I16>(ac + bc);
+          const I16 pa = static_cast<I16>(bc < 0 ? -bc : bc);  // |p - a| with p = a + b - c
+          const I16 pb = static_cast<I16>(ac < 0 ? -ac : ac);
+          const I16 pc = static_cast<I16>(both < 0 ? -both : both);
           return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
         });
     }
@@ -163,7 +183,7 @@ class RowFilter {
 };
 
 // The zlib header: deflate, a 32 KB window, no dictionary, "fastest"
-// compression (what zlib writes for run-length matching).
+// compression (what zlib writes for Huffman coding alone and for runs).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 static_assert(((kZlibHeader[0] << 8) | kZlibHeader[1]) % 31 == 0, "zlib header check bits");
 
@@ -235,21 +255,31 @@ class Deflater {
   bool open_ = false;
 };
 
-// Run-length matching (the distance-1 matches of zlib's Z_RLE) is the
-// fast default: on photo-like pictures its files were smaller than zlib
-// level 4's with libpng's filters, at a third of the time.  Flat pictures
-// (charts, screenshots) repeat patterns farther back than one pixel, which
-// only a full search finds; a stripe that shrinks below an eighth under
-// run-length matching is such a picture, and is deflated again at level 4
-// with the smaller result kept.  That second run costs little, because
-// matches that long end their searches early.
-constexpr int kFullSearchLevel = 4;
+// How a stripe is deflated follows from its filtered bytes.  Where most of
+// them are not zero (photos: small differences, seldom zero for long),
+// Huffman coding alone is the fastest and its files were the smallest: the
+// short runs there cost more as matches than as literals, and zlib level 4
+// with libpng's filters gave files a tenth larger in three times the time.
+// Where most bytes are zero (flat areas of charts and screenshots),
+// run-length matching collapses them; such pictures also repeat patterns
+// farther back than one pixel, which only a full search finds, so a stripe
+// that runs shrink below an eighth is deflated again at level 4, the
+// smaller result kept.  That second run costs little, because long
+// matches end their searches early.
+constexpr std::uint64_t kMostlyZeros = 3;  // in quarters of the stripe's bytes
 constexpr std::uint64_t kFlatRatio = 8;
+constexpr int kFullSearchLevel = 4;
+
+std::uint64_t Zeros(const std::uint8_t* data, std::size_t n) {
+  std::uint64_t zeros = 0;
+  for (std::size_t i = 0; i < n; ++i) zeros += data[i] == 0;
+  return zeros;
+}
 
 class StripeDeflater {
  public:
   explicit StripeDeflater(const RowFilter& filter)
-      : filter_(filter), runs_(1, Z_RLE), full_(kFullSearchLevel, Z_FILTERED) {}
+      : filter_(filter), huffman_(1, Z_HUFFMAN_ONLY), runs_(1, Z_RLE), full_(kFullSearchLevel, Z_FILTERED) {}
 
   // Rows [first, end), the last stripe when last.
   void Run(int first, int end, bool last, Deflated& out) {
@@ -263,10 +293,14 @@ class StripeDeflater {
     const std::uint8_t* data = input_.data() + primeBytes;
     const std::size_t window = std::min(primeBytes, kWindowBytes);
 
-    runs_.Run(data, stripeBytes, window, last, out.bytes);
-    if (out.bytes.size * kFlatRatio < stripeBytes) {
-      full_.Run(data, stripeBytes, window, last, second_);
-      if (second_.size < out.bytes.size) std::swap(second_, out.bytes);
+    if (Zeros(data, stripeBytes) * 4 < stripeBytes * kMostlyZeros) {
+      huffman_.Run(data, stripeBytes, window, last, out.bytes);
+    } else {
+      runs_.Run(data, stripeBytes, window, last, out.bytes);
+      if (out.bytes.size * kFlatRatio < stripeBytes) {
+        full_.Run(data, stripeBytes, window, last, second_);
+        if (second_.size < out.bytes.size) std::swap(second_, out.bytes);
+      }
     }
     out.adler = adler32(1L, data, static_cast<uInt>(stripeBytes));
     out.inputBytes = stripeBytes;
@@ -279,6 +313,7 @@ class StripeDeflater {
   const RowFilter& filter_;
   std::vector<std::uint8_t> input_;
   Output second_;
+  Deflater huffman_;
   Deflater runs_;
   Deflater full_;
 };

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   };
 
   QTemporaryDir dir;
-  std::printf("%-6s %-6s %-26s %8s %8s %10s %9s %9s\n", "kind", "pict", "writer", "wall s", "cpu s", "file MB",
+  std::printf("%-6s %-6s %-26s %8s %8s %12s %9s %9s\n", "kind", "pict", "writer", "wall s", "cpu s", "file bytes",
               "peak MB", "above MB");
   for (const char* picture : {"photo", "flat"}) {
     if (pictures != "both" && pictures != picture) continue;
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const double peak = StatusMb("VmHWM");
       std::ifstream written(path, std::ios::binary | std::ios::ate);
-      std::printf("%-6s %-6s %-26s %8.2f %8.2f %10.3f %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
-                  static_cast<double>(written.tellg()) / 1e6, peak, peak - before);
+      std::printf("%-6s %-6s %-26s %8.2f %8.2f %12lld %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
+                  static_cast<long long>(written.tellg()), peak, peak - before);
       std::fflush(stdout);
       std::remove(path.c_str());
     }

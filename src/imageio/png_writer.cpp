@@ -259,16 +259,17 @@ class Deflater {
 // them are not zero (photos: small differences, seldom zero for long),
 // Huffman coding alone is the fastest and its files were the smallest: the
 // short runs there cost more as matches than as literals, and zlib level 4
-// with libpng's filters gave files a tenth larger in three times the time.
+// with libpng's filters gave files an eighth larger in four times the time.
 // Where most bytes are zero (flat areas of charts and screenshots),
 // run-length matching collapses them; such pictures also repeat patterns
 // farther back than one pixel, which only a full search finds, so a stripe
-// that runs shrink below an eighth is deflated again at level 4, the
-// smaller result kept.  That second run costs little, because long
-// matches end their searches early.
+// that runs shrink below an eighth is deflated again at zlib's default
+// level, the smaller result kept.  Its files were a little smaller than
+// level 4's in one stripe, which stripes alone would not be, and the second
+// run costs little, because long matches end their searches early.
 constexpr std::uint64_t kMostlyZeros = 3;  // in quarters of the stripe's bytes
 constexpr std::uint64_t kFlatRatio = 8;
-constexpr int kFullSearchLevel = 4;
+constexpr int kFullSearchLevel = 6;
 
 std::uint64_t Zeros(const std::uint8_t* data, std::size_t n) {
   std::uint64_t zeros = 0;
@@ -330,7 +331,9 @@ class StripeRun {
     const std::uint64_t byCount = (static_cast<std::uint64_t>(height) + kFewestStripes - 1) / kFewestStripes;
     rowsPerStripe_ = static_cast<int>(std::max<std::uint64_t>(1, std::min(byBytes, byCount)));
     stripes_ = (height + rowsPerStripe_ - 1) / rowsPerStripe_;
-    slots_.resize(static_cast<std::size_t>(threads) + 1);
+    // Room for each thread's stripe, the one being written, and as many
+    // again done ahead, so that a slow stripe holds no thread up.
+    slots_.resize(2 * static_cast<std::size_t>(threads) + 1);
     // A thread the system refuses leaves its share to the others.
     try {
       for (int t = 1; t < threads; ++t) helpers_.emplace_back([this] { Help(); });

@@ -2,6 +2,7 @@
 // writers the viewer used before beside the ones it uses now, in one run:
 //
 //   whole_save_compare [--height H] [--threads T] [--only KIND[,KIND...]] [--picture photo|flat|both]
+//                      [--before yes|no]
 //
 // Two pictures: the photo-like 4000 x 3000 source at 500 % through the
 // display run with the start-up modes (as whole_picture_bench renders it),
@@ -10,7 +11,8 @@
 // the disk and renamed, as the viewer's.  The peak memory of each save is
 // the process's highest resident size during it (its mark reset before),
 // and "above the picture" subtracts what was resident when it began.
-// --height keeps the width and renders fewer rows, for quick trials.
+// --height keeps the width and renders fewer rows, for quick trials;
+// --before no leaves out the writers the viewer no longer uses.
 // Run by hand on a quiet machine; the figures go in notes.
 
 #include <QTemporaryDir>
@@ -80,6 +82,7 @@ struct Writer {
   const char* kind;
   const char* name;
   const char* file;
+  bool before;  // the viewer's writer until now, no longer used
   std::function<void(const Raster24&, QIODevice&)> write;
 };
 
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   int threads = 0;
   std::vector<std::string> only;
   std::string pictures = "both";
+  bool before = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--height") height = std::atoi(argv[i + 1]);
@@ -99,19 +103,22 @@ int main(int argc, char** argv) {
       for (std::string kind; std::getline(kinds, kind, ',');) only.push_back(kind);
     }
     if (arg == "--picture") pictures = argv[i + 1];
+    if (arg == "--before") before = std::string(argv[i + 1]) != "no";
   }
   const int t = threads;
   const std::vector<Writer> writers = {
-      {"bmp", "direct (today)", "w.bmp", [](const Raster24& p, QIODevice& d) { imageio::WriteBmp(p, d); }},
-      {"png", "toolkit zlib 4 (before)", "old.png",
+      {"bmp", "direct (today)", "w.bmp", false, [](const Raster24& p, QIODevice& d) { imageio::WriteBmp(p, d); }},
+      {"png", "toolkit zlib 4 (before)", "old.png", true,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "png"); }},
-      {"png", "stripes, 1 thread", "one.png", [](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, 1); }},
-      {"png", "stripes (now)", "new.png", [t](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, t); }},
-      {"jpeg", "toolkit q100 (today)", "w.jpg",
+      {"png", "stripes, 1 thread", "one.png", false,
+       [](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, 1); }},
+      {"png", "stripes (now)", "new.png", false,
+       [t](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, t); }},
+      {"jpeg", "toolkit q100 (today)", "w.jpg", false,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "jpeg"); }},
-      {"tiff", "toolkit (today)", "w.tif",
+      {"tiff", "toolkit (today)", "w.tif", false,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "tiff"); }},
-      {"gif", "giflib (today)", "w.gif", [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
+      {"gif", "giflib (today)", "w.gif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
   };
 
   QTemporaryDir dir;
@@ -133,6 +140,7 @@ int main(int argc, char** argv) {
     }
     for (const Writer& w : writers) {
       if (!only.empty() && std::find(only.begin(), only.end(), w.kind) == only.end()) continue;
+      if (w.before && !before) continue;
       const std::string path = (dir.path() + "/" + picture + "-" + w.file).toStdString();
       const double before = StatusMb("VmRSS");
       ResetPeak();

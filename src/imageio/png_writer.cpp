@@ -1,8 +1,8 @@
 // PNG written in stripes of rows that are deflated apart, on as many
 // threads as there are, and joined into the one zlib stream a PNG holds.
 //
-// Each stripe is a raw deflate stream primed with the last 32 KB of the
-// stripe before it, so that matches across the seam are still found; all
+// Each stripe is a raw deflate stream primed with the 32 KB of filtered
+// rows before it, so that matches across the seam are still found; all
 // but the last end in a sync flush, which closes the stripe on a byte
 // boundary without marking the stream's end.  Their checksums are joined
 // with adler32_combine.  The stripes are cut by the picture alone, never by

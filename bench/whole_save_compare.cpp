@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
        [t](const Raster24& p, QIODevice& d) { imageio::WritePng(p, d, {}, t); }},
       {"jpeg", "toolkit q100 (today)", "w.jpg", false,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "jpeg"); }},
-      {"tiff", "toolkit (today)", "w.tif", false,
+      {"tiff", "toolkit (before)", "old.tif", true,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "tiff"); }},
+      {"tiff", "libtiff rows (now)", "w.tif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteTiff(p, d); }},
       {"gif", "giflib (today)", "w.gif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
   };
 

@@ -34,9 +34,13 @@ void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
 // their number.  The rows are told as their stripes are written.
 void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {}, int threads = 0);
 
-// JPEG and TIFF through the toolkit's writers, fed a view of the raster
-// without copying it.  format is "jpeg", "tiff", or "png" for the PNG
-// writer the viewer used before WritePng, which the benchmark compares.
+// An uncompressed TIFF of 8-bit red, green, blue through libtiff, a row at
+// a time (the big form past 4 GiB).
+void WriteTiff(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
+
+// JPEG through the toolkit's writer, fed a view of the raster without
+// copying it.  format is "jpeg", or "tiff" and "png" for the writers the
+// viewer used before WriteTiff and WritePng, which the benchmark compares.
 void WriteWithToolkit(const Raster24& picture, QIODevice& device, std::string_view format);
 
 }  // namespace morlinde::imageio

@@ -56,8 +56,11 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
       case kPng:
         WritePng(picture, file, rowsDone);
         break;
+      case kTiff:
+        WriteTiff(picture, file, rowsDone);
+        break;
       default:
-        // These writers take the picture whole; between their writes the
+        // The JPEG writer takes the picture whole; between its writes the
         // file asks whether to go on.
         if (progress) file.SetWriteCheck([&progress, total] { return progress(0, total); });
         WriteWithToolkit(picture, file, KindFormatName(code));

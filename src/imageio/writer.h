@@ -26,8 +26,8 @@ namespace morlinde::imageio {
 void WritePicture(const Raster24& picture, const std::string& path);
 
 // Told how far a save has come: done rises to total, which is the picture's
-// height for BMP and PNG, twice it for GIF (the rows are gone through
-// twice), and for the toolkit's writers (JPEG, TIFF), which take the picture
+// height for BMP, PNG and TIFF, twice it for GIF (the rows are gone through
+// twice), and for the toolkit's JPEG writer, which takes the picture
 // whole, the height told only at the end (before it, 0 at each write, so
 // that a stop is still heard).  False stops the save.
 using WriteProgress = std::function<bool(std::int64_t done, std::int64_t total)>;

@@ -171,6 +171,28 @@ TEST(WriterFormatTest, BmpHas24BitsAPixel) {
   EXPECT_EQ(bytes.size(), 54 + 16 * 3);  // rows of 15 bytes padded to 16
 }
 
+// Other programs read our TIFF too: the toolkit's own reader sees the same
+// red, green and blue, on an odd width whose rows are not whole words.
+TEST(WriterFormatTest, TiffReadsBackThroughTheToolkit) {
+  QTemporaryDir dir;
+  Raster24 picture(37, 23);
+  FillPattern(picture);
+  WritePicture(picture, dir.filePath("p.tif"));
+  QImageReader reader(dir.filePath("p.tif"), "tiff");
+  if (!reader.canRead()) GTEST_SKIP() << "the toolkit's TIFF plugin is not installed";
+  const QImage image = reader.read().convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(image.size(), QSize(37, 23));
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 37; ++x) {
+      const std::uint8_t* bgr = picture.ScanLine(y) + 3 * x;
+      const std::uint8_t* rgb = image.constScanLine(y) + 3 * x;
+      ASSERT_EQ(rgb[0], bgr[2]);
+      ASSERT_EQ(rgb[1], bgr[1]);
+      ASSERT_EQ(rgb[2], bgr[0]);
+    }
+  }
+}
+
 // Quality 100 makes every entry of every quantisation table 1.
 TEST(WriterFormatTest, JpegIsWrittenAtQuality100) {
   QTemporaryDir dir;

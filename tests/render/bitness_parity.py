@@ -11,9 +11,8 @@ each build must agree.
 
     tests/render/bitness_parity.py RENDER64 RENDER32 [PREFIX]
 
-PREFIX is a command line the 32-bit program runs under: its plugin path
-("env QT_PLUGIN_PATH=..."), the emulator where the kernel runs no 32-bit
-program ("qemu-i386-static"), or both.  Prints each difference and ends
+PREFIX is a command line the 32-bit program runs under, such as the
+emulator where the kernel runs no 32-bit program ("qemu-i386-static").  Prints each difference and ends
 with "N cases, N pairs of files equal, N differ"; exits 1 on any
 difference."""
 import os

@@ -4,6 +4,16 @@
 
 namespace morlinde::pipeline {
 
-const FastKernels& ActiveKernels() { return UseAvx2Kernels() ? Avx2Kernels() : BaselineKernels(); }
+const FastKernels& ActiveKernels() {
+  switch (ActiveKernelPath()) {
+    case KernelPath::Avx512:
+      return Avx512Kernels();
+    case KernelPath::Avx2:
+      return Avx2Kernels();
+    case KernelPath::Baseline:
+      break;
+  }
+  return BaselineKernels();
+}
 
 }  // namespace morlinde::pipeline

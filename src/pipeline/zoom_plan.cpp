@@ -90,6 +90,7 @@ void PlanLanes(ZoomPlan& plan) {
   const int n = plan.m.n;
   const AxisSpan& cols = plan.cols.span;
   if (plan.m.method == 0 || plan.uniform || plan.W < 2 || cols.begin == cols.end) return;
+  if (ActiveKernels().zoomSpanLanes == nullptr) return;  // only the side-by-side build reads them
   constexpr int L = ZoomLaneTable::kLanes;
   ZoomLaneColumns& t = plan.lanes;
   const int groups = (cols.end - cols.begin + L - 1) / L;

@@ -70,7 +70,8 @@ struct ZoomPlan {
   FilterTaps uniformTaps;
   int uniformBegin = 0;
   int uniformEnd = 0;
-  // Filled for methods other than nearest neighbour on a source of two or
+  // Filled where the active kernel build reads it: methods other than
+  // nearest neighbour, outside the 100 % convolution, on a source of two or
   // more columns.
   ZoomLaneColumns lanes;
   // Source columns [srcBegin, srcEnd) that any output pixel reads.

@@ -96,7 +96,9 @@ struct FastKernels {
 
 const FastKernels& BaselineKernels();
 const FastKernels& Avx2Kernels();
-const FastKernels& Avx512Kernels();
+#if defined(__x86_64__)
+const FastKernels& Avx512Kernels();  // the 32-bit build has none (see fast_options.h)
+#endif
 
 // The build the options choose (see fast_options.h).
 const FastKernels& ActiveKernels();

@@ -26,13 +26,17 @@ int DefaultThreads() {
 }
 
 // The compiler's CPU check also asks the operating system whether it saves
-// the wide registers (XGETBV), so a reported feature is a usable one.
+// the wide registers (XGETBV), so a reported feature is a usable one.  The
+// 32-bit build has no AVX-512 kernels: with eight vector registers instead
+// of thirty-two they would spill, and no emulator at hand runs them.
 KernelPath WidestOfCpu() {
   __builtin_cpu_init();
+#if defined(__x86_64__)
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
       __builtin_cpu_supports("avx512vl")) {
     return KernelPath::Avx512;
   }
+#endif
   if (__builtin_cpu_supports("avx2")) return KernelPath::Avx2;
   return KernelPath::Baseline;
 }

@@ -23,7 +23,8 @@ enum class KernelPath { Baseline, Avx2, Avx512 };
 
 const char* KernelPathName(KernelPath path);
 
-// Whether this processor (and its operating system) can run the build.
+// Whether this program has the build and this processor (and its operating
+// system) can run it.  The AVX-512 build exists on x86-64 only.
 bool KernelPathAvailable(KernelPath path);
 
 // The build that runs: the widest one the processor has, lowered by

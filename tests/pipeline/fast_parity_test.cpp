@@ -125,7 +125,7 @@ class KernelPathGuard {
 };
 
 #define SKIP_UNLESS_THE_CPU_RUNS(path) \
-  if (!KernelPathAvailable(path)) GTEST_SKIP() << "this processor has no " << KernelPathName(path)
+  if (!KernelPathAvailable(path)) GTEST_SKIP() << "no " << KernelPathName(path) << " kernels in this build or processor"
 
 // The test name of a (case, kernel build) parameter.
 template <typename Case>

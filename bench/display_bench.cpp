@@ -1,5 +1,7 @@
 // Throughput of each stage and of the whole display run, reference against
 // the fast path on one and two threads, in megapixels of output per second.
+// The W1 start-up rows run once per kernel build the processor has
+// (baseline, AVX2, AVX-512), side by side; the others on its widest build.
 // Run by hand: build/bench/display_bench [--benchmark_filter=W1]
 
 #include <benchmark/benchmark.h>
@@ -7,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "colour.h"
 #include "colour_fast.h"
 #include "display_run.h"
+#include "fast_options.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
 #include "smooth.h"
@@ -58,8 +62,16 @@ void SetRate(benchmark::State& st, const Workload& w) {
       benchmark::Counter(static_cast<double>(w.width) * w.height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Runs the fast stages on one kernel build while it lives.
+class OnKernelPath {
+ public:
+  explicit OnKernelPath(KernelPath path) { SetKernelPathLimit(path); }
+  ~OnKernelPath() { SetKernelPathLimit(KernelPath::Avx512); }
+};
+
 // threads 0 = the literal reference.
-void Whole(benchmark::State& st, Workload w, Mode m, int threads) {
+void Whole(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
+  OnKernelPath on(path);
   Setup x(w, m);
   for (auto _ : st) {
     if (threads == 0) {
@@ -72,7 +84,8 @@ void Whole(benchmark::State& st, Workload w, Mode m, int threads) {
   SetRate(st, w);
 }
 
-void Zoom(benchmark::State& st, Workload w, Mode m, int threads) {
+void Zoom(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
+  OnKernelPath on(path);
   Setup x(w, m);
   for (auto _ : st) {
     if (threads == 0) {
@@ -86,7 +99,8 @@ void Zoom(benchmark::State& st, Workload w, Mode m, int threads) {
 }
 
 // One smoothing pass (the reference includes its copy back).
-void Smooth(benchmark::State& st, Workload w, Mode m, int threads) {
+void Smooth(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
+  OnKernelPath on(path);
   Setup x(w, m);
   x.s.AveNum = 1;
   for (auto _ : st) {
@@ -100,7 +114,8 @@ void Smooth(benchmark::State& st, Workload w, Mode m, int threads) {
   SetRate(st, w);
 }
 
-void Sharpen(benchmark::State& st, Workload w, Mode m, int threads) {
+void Sharpen(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
+  OnKernelPath on(path);
   Setup x(w, m);
   for (auto _ : st) {
     if (threads == 0) {
@@ -129,8 +144,24 @@ void Stats(benchmark::State& st, int threads) {
 
 std::string PathName(int threads) { return threads == 0 ? "reference" : "fast/" + std::to_string(threads) + "T"; }
 
+std::string PathName(int threads, KernelPath path) {
+  return threads == 0 ? PathName(0) : PathName(threads) + "/" + KernelPathName(path);
+}
+
+// The widest build first: ActiveKernelPath() honours MORLINDE_NOAVX512 and
+// MORLINDE_NOVECTOR.
+std::vector<KernelPath> BuildsToCompare(bool all) {
+  const KernelPath widest = ActiveKernelPath();
+  if (!all) return {widest};
+  std::vector<KernelPath> builds;
+  for (KernelPath p : {KernelPath::Avx512, KernelPath::Avx2, KernelPath::Baseline}) {
+    if (static_cast<int>(p) <= static_cast<int>(widest)) builds.push_back(p);
+  }
+  return builds;
+}
+
 void RegisterAll() {
-  using Fn = void (*)(benchmark::State&, Workload, Mode, int);
+  using Fn = void (*)(benchmark::State&, Workload, Mode, int, KernelPath);
   const struct {
     const char* name;
     Fn fn;
@@ -140,12 +171,16 @@ void RegisterAll() {
       // The heaviest modes are a W2 target; the colour shift is shown at W1.
       if (m == &morlinde::bench::kHeaviest && std::string(w.name) != "W2") continue;
       if (m == &morlinde::bench::kColour && std::string(w.name) != "W1") continue;
+      const bool everyBuild = std::string(w.name) == "W1" && m == &morlinde::bench::kStartup;
       for (const auto& stage : stages) {
         for (int threads : {0, 1, 2}) {
-          const std::string name = std::string(w.name) + "/" + m->name + "/" + stage.name + "/" + PathName(threads);
-          auto* b = benchmark::RegisterBenchmark(name.c_str(), stage.fn, w, *m, threads);
-          b->Unit(benchmark::kMillisecond)->UseRealTime();
-          if (threads == 0) b->Iterations(w.width * w.height > 5000000 ? 1 : 3);
+          for (KernelPath path : BuildsToCompare(everyBuild && threads != 0)) {
+            const std::string name =
+                std::string(w.name) + "/" + m->name + "/" + stage.name + "/" + PathName(threads, path);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), stage.fn, w, *m, threads, path);
+            b->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (threads == 0) b->Iterations(w.width * w.height > 5000000 ? 1 : 3);
+          }
         }
       }
     }

@@ -4,6 +4,18 @@
 
 namespace morlinde::pipeline {
 
-const FastKernels& ActiveKernels() { return UseAvx2Kernels() ? Avx2Kernels() : BaselineKernels(); }
+const FastKernels& ActiveKernels() {
+  switch (ActiveKernelPath()) {
+    case KernelPath::Avx512:
+#if defined(__x86_64__)
+      return Avx512Kernels();
+#endif
+    case KernelPath::Avx2:
+      return Avx2Kernels();
+    case KernelPath::Baseline:
+      break;
+  }
+  return BaselineKernels();
+}
 
 }  // namespace morlinde::pipeline

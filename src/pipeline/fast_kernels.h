@@ -13,6 +13,30 @@ enum class TapShape {
   EachOwn,    // weights differ; rows hold the plain byte values (wn = 1.0)
 };
 
+// The resampler's column tables in lane order, for a build that computes
+// kLanes output pixels side by side, one pixel per lane and one vector per
+// colour.  Columns come in groups of kLanes from column `first`; entry
+// (g * n + j) * kLanes + lane belongs to column first + g * kLanes + lane and
+// its tap j: the byte offset in the source row of a 4-byte read whose low
+// three bytes, after a right shift by `shift` bits, are the source pixel's
+// blue, green, red (the last pixel of a row is read one byte early, so no
+// read passes the row's end), and the tap's weight wx.  Columns past the
+// table's end read offset 0 with weight 0.
+//
+// Most groups read consecutive source pixels, tap after tap, at every lane:
+// for those, run[g] is 1 and start[g * kLanes + lane] is the offset of the
+// lane's first tap, and a 16-byte read at start + 3 * j0 (j0 = 0, and 4 for
+// six taps) stays inside the row.  Lanes past the table's end repeat lane 0.
+struct ZoomLaneTable {
+  static constexpr int kLanes = 8;
+  int first = 0;
+  const std::int32_t* offset = nullptr;
+  const std::int32_t* shift = nullptr;
+  const double* w = nullptr;
+  const std::uint8_t* run = nullptr;
+  const std::int32_t* start = nullptr;
+};
+
 struct FilterTaps {
   int n = 1;
   TapShape shape = TapShape::EachOwn;
@@ -20,7 +44,8 @@ struct FilterTaps {
   double w[36] = {};  // row-major n x n, the stage's own weights
 };
 
-// Kernels built twice from one source: for baseline x86-64 and for AVX2.
+// Kernels built three times from one source: for baseline x86-64, for AVX2
+// and for AVX-512.
 // Every lane is one output value and sees the same IEEE operations in the
 // same order as the per-pixel form; no FMA is ever formed.
 struct FastKernels {
@@ -32,7 +57,12 @@ struct FastKernels {
   // fourth byte is the next pixel's blue, written after).
   void (*zoomSpan)(int n, const std::uint8_t* const* lines, const double* wy, const std::int32_t* q, const double* wx,
                    int cb, int ce, std::uint8_t* out);
-  // The same from source rows already turned into doubles by convertRow.
+  // The same for a whole span of columns [cb, ce) at once, any source column
+  // included, from the lane tables (source rows of at least two pixels).
+  // Null in the builds whose vectors hold one pixel.
+  void (*zoomSpanLanes)(int n, const std::uint8_t* const* lines, const double* wy, const ZoomLaneTable& t, int cb,
+                        int ce, std::uint8_t* out);
+  // The same as zoomSpan from source rows already turned into doubles by convertRow.
   void (*zoomSpanRows)(int n, const double* const* rows, const double* wy, const std::int32_t* q, const double* wx,
                        int cb, int ce, std::uint8_t* out);
   // Source pixels [q0, q1) of a row of W pixels as doubles, four per pixel
@@ -66,6 +96,9 @@ struct FastKernels {
 
 const FastKernels& BaselineKernels();
 const FastKernels& Avx2Kernels();
+#if defined(__x86_64__)
+const FastKernels& Avx512Kernels();  // the 32-bit build has none (see fast_options.h)
+#endif
 
 // The build the options choose (see fast_options.h).
 const FastKernels& ActiveKernels();

@@ -17,10 +17,23 @@ void SetForceReference(bool force);
 int FastThreads();
 void SetFastThreads(int threads);
 
-// Whether the AVX2 build of the kernels runs.  Off when the CPU lacks AVX2 or
-// MORLINDE_NOVECTOR=1 is set; a test can force the baseline build.  Both
-// builds give the same bytes; the switch exists to prove it.
-bool UseAvx2Kernels();
-void SetForceBaselineKernels(bool force);
+// The builds of the row kernels, each wider than the one before.  All give
+// the same bytes; the switches exist to prove it.
+enum class KernelPath { Baseline, Avx2, Avx512 };
+
+const char* KernelPathName(KernelPath path);
+
+// Whether this program has the build and this processor (and its operating
+// system) can run it.  The AVX-512 build exists on x86-64 only.
+bool KernelPathAvailable(KernelPath path);
+
+// The build that runs: the widest one the processor has, lowered by
+// MORLINDE_NOVECTOR=1 (baseline) or MORLINDE_NOAVX512=1 (at most AVX2), and
+// by a test's SetKernelPathLimit.
+KernelPath ActiveKernelPath();
+
+// Caps the build at `path` (never raises it above what the processor has);
+// SetKernelPathLimit(KernelPath::Avx512) lifts the cap.
+void SetKernelPathLimit(KernelPath path);
 
 }  // namespace morlinde::pipeline

@@ -57,8 +57,14 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   const AxisSpan cols = plan.cols.span;
   const FastKernels& kernels = ActiveKernels();
   BlockScratch b;
+  // A build with pixels side by side reads the source bytes straight, at
+  // every column; converting rows to doubles first would only add work.
+  const bool sideBySide = kernels.zoomSpanLanes != nullptr && !plan.lanes.Empty();
+  const ZoomLaneTable laneTable = plan.lanes.View();
   std::unique_ptr<ConvertedRows> converted;
-  if (plan.convertRows && !plan.uniform) converted = std::make_unique<ConvertedRows>(plan, s.bmp0, kernels);
+  if (plan.convertRows && !plan.uniform && !sideBySide) {
+    converted = std::make_unique<ConvertedRows>(plan, s.bmp0, kernels);
+  }
   // At 100 % the taps of the first interior column start n / 2 - 1 source
   // pixels left of its own.
   std::unique_ptr<ProductRing> uniformRing;
@@ -104,6 +110,8 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
         out[3 * c + 1] = G;
         out[3 * c + 2] = R;
       }
+    } else if (sideBySide) {
+      kernels.zoomSpanLanes(n, b.Line, wy, laneTable, cols.begin, cols.end, out);
     } else if (converted) {
       for (int k = 0; k < n; ++k) rows[k] = converted->Row(qy[k]);
       kernels.zoomSpanRows(n, rows, wy, plan.cols.q.data(), plan.cols.w.data(), cols.begin, cols.end, out);

@@ -83,6 +83,56 @@ void PlanUniform(ZoomPlan& plan, int ratio) {
   plan.uniformEnd = c;
 }
 
+// The on-picture columns regrouped by lane; a group's lanes past the span
+// read offset 0 with weight 0, so every read of a full group stays inside
+// the row.
+void PlanLanes(ZoomPlan& plan) {
+  const int n = plan.m.n;
+  const AxisSpan& cols = plan.cols.span;
+  if (plan.m.method == 0 || plan.uniform || plan.W < 2 || cols.begin == cols.end) return;
+  if (ActiveKernels().zoomSpanLanes == nullptr) return;  // only the side-by-side build reads them
+  constexpr int L = ZoomLaneTable::kLanes;
+  ZoomLaneColumns& t = plan.lanes;
+  const int groups = (cols.end - cols.begin + L - 1) / L;
+  const std::size_t entries = static_cast<std::size_t>(groups) * n * L;
+  t.first = cols.begin;
+  t.offset.assign(entries, 0);
+  t.shift.assign(entries, 0);
+  t.w.assign(entries, 0.0);
+  for (int c = cols.begin; c < cols.end; ++c) {
+    const int g = (c - cols.begin) / L, lane = (c - cols.begin) % L;
+    for (int j = 0; j < n; ++j) {
+      const std::size_t from = static_cast<std::size_t>(c) * n + j;
+      const std::size_t to = (static_cast<std::size_t>(g) * n + j) * L + lane;
+      const std::int32_t q = plan.cols.q[from];
+      const bool last = q == plan.W - 1;
+      t.offset[to] = 3 * q - (last ? 1 : 0);
+      t.shift[to] = last ? 8 : 0;
+      t.w[to] = plan.cols.w[from];
+    }
+  }
+  // The 16-byte reads of a run: taps [0, 4) from its start, for six taps
+  // also taps [4, 6) from 12 bytes on.
+  const int lastRead = (n > 4 ? 12 : 0) + 16;
+  t.run.assign(groups, 0);
+  t.start.assign(static_cast<std::size_t>(groups) * L, 0);
+  for (int g = 0; g < groups; ++g) {
+    const int c0 = cols.begin + g * L;
+    const int c1 = std::min(c0 + L, cols.end);
+    bool run = true;
+    for (int c = c0; c < c1 && run; ++c) {
+      const std::int32_t* q = plan.cols.q.data() + static_cast<std::size_t>(c) * n;
+      for (int j = 1; j < n; ++j) run = run && q[j] == q[0] + j;
+      run = run && 3 * q[0] + lastRead <= 3 * plan.W;
+    }
+    t.run[g] = run ? 1 : 0;
+    for (int lane = 0; lane < L; ++lane) {
+      const int c = c0 + lane < c1 ? c0 + lane : c0;
+      t.start[static_cast<std::size_t>(g) * L + lane] = 3 * plan.cols.q[static_cast<std::size_t>(c) * n];
+    }
+  }
+}
+
 }  // namespace
 
 ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height) {
@@ -101,6 +151,7 @@ ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height
   // A source pixel feeds about (n * ratio / 100)^2 output pixels; below
   // about one per tap the conversion costs more than it saves.
   PlanUniform(plan, s.ratio);
+  PlanLanes(plan);
   plan.convertRows = plan.m.method != 0 && s.ratio >= 60;
   if (plan.cols.span.begin < plan.cols.span.end) {
     plan.srcBegin = plan.cols.q[static_cast<std::size_t>(plan.cols.span.begin) * n];

@@ -38,6 +38,19 @@ struct ZoomAxis {
   std::vector<double> w;        // n weights per output index, then 4 spare zeros for wide loads
 };
 
+// The column tables again in lane order (see ZoomLaneTable), for the kernel
+// builds that put output pixels side by side.
+struct ZoomLaneColumns {
+  int first = 0;
+  std::vector<std::int32_t> offset;
+  std::vector<std::int32_t> shift;
+  std::vector<double> w;
+  std::vector<std::uint8_t> run;
+  std::vector<std::int32_t> start;
+  bool Empty() const { return offset.empty(); }
+  ZoomLaneTable View() const { return {first, offset.data(), shift.data(), w.data(), run.data(), start.data()}; }
+};
+
 struct ZoomPlan {
   MethodChoice m{0, 1};
   ZoomAxis cols;
@@ -57,6 +70,10 @@ struct ZoomPlan {
   FilterTaps uniformTaps;
   int uniformBegin = 0;
   int uniformEnd = 0;
+  // Filled where the active kernel build reads it: methods other than
+  // nearest neighbour, outside the 100 % convolution, on a source of two or
+  // more columns.
+  ZoomLaneColumns lanes;
   // Source columns [srcBegin, srcEnd) that any output pixel reads.
   int srcBegin = 0;
   int srcEnd = 0;

@@ -149,10 +149,10 @@ std::vector<Block> RenderTable() {
       Raster24 A, B;
       RenderDisplayReference(s, A, B);
       out.push_back(PictureBlock(name + ": reference", B));
-      SetForceBaselineKernels(true);
+      SetKernelPathLimit(KernelPath::Baseline);
       RenderDisplayFast(s, A, B, 1);
       out.push_back(PictureBlock(name + ": fast, one thread, baseline kernels", B));
-      SetForceBaselineKernels(false);
+      SetKernelPathLimit(KernelPath::Avx512);
       RenderDisplayFast(s, A, B, 2);
       out.push_back(PictureBlock(name + ": fast, two threads, the processor's best kernels", B));
     }

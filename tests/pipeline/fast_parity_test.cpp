@@ -1,6 +1,7 @@
 // Every fast path against the literal stages, byte for byte, on seeded
 // random pictures over a grid of modes, ratios, offsets and sizes, on one and
-// two threads and with both builds of the row kernels.
+// two threads and with every build of the row kernels (baseline, AVX2,
+// AVX-512; a build this processor cannot run is skipped).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "colour.h"
@@ -23,6 +25,11 @@
 #include "smooth_fast.h"
 #include "zoom.h"
 #include "zoom_fast.h"
+
+namespace morlinde::pipeline {
+// Names the kernel build in a failing parameter's description.
+void PrintTo(KernelPath path, std::ostream* os) { *os << KernelPathName(path); }
+}  // namespace morlinde::pipeline
 
 using namespace morlinde;
 using namespace morlinde::pipeline;
@@ -90,18 +97,41 @@ void SetShift(ViewerState& s, const ShiftCase& c) {
   s.SigmaV = 6.7;
 }
 
-// Alternates threads and kernel builds so every grid row meets both.
-struct PathChoice {
-  int threads;
-  bool baseline;
-};
-constexpr PathChoice kPaths[] = {{1, false}, {2, false}, {2, true}, {1, true}};
+// Every table below runs once per kernel build; within a table the runs
+// alternate one and two threads.
+constexpr KernelPath kKernelPaths[] = {KernelPath::Baseline, KernelPath::Avx2, KernelPath::Avx512};
 
-class KernelBuildGuard {
+int ThreadsOfRun(int run) { return 1 + run % 2; }
+
+// A name part for test names (letters and digits only).
+std::string PathTag(KernelPath path) {
+  switch (path) {
+    case KernelPath::Baseline:
+      return "baseline";
+    case KernelPath::Avx2:
+      return "avx2";
+    case KernelPath::Avx512:
+      return "avx512";
+  }
+  return "unknown";
+}
+
+class KernelPathGuard {
  public:
-  explicit KernelBuildGuard(bool baseline) { SetForceBaselineKernels(baseline); }
-  ~KernelBuildGuard() { SetForceBaselineKernels(false); }
+  explicit KernelPathGuard(KernelPath path) { SetKernelPathLimit(path); }
+  ~KernelPathGuard() { SetKernelPathLimit(KernelPath::Avx512); }
+  KernelPathGuard(const KernelPathGuard&) = delete;
+  KernelPathGuard& operator=(const KernelPathGuard&) = delete;
 };
+
+#define SKIP_UNLESS_THE_CPU_RUNS(path) \
+  if (!KernelPathAvailable(path)) GTEST_SKIP() << "no " << KernelPathName(path) << " kernels in this build or processor"
+
+// The test name of a (case, kernel build) parameter.
+template <typename Case>
+std::string CaseAndPathName(const testing::TestParamInfo<std::tuple<Case, KernelPath>>& i) {
+  return std::string(std::get<0>(i.param).name) + "_" + PathTag(std::get<1>(i.param));
+}
 
 // ---------------------------------------------------------------- resampler
 
@@ -132,10 +162,12 @@ constexpr Size kOffsets[] = {{0, 0}, {3, -2}, {-9, 5}};
 
 void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
 
-class ZoomParity : public testing::TestWithParam<ZoomCase> {};
+class ZoomParity : public testing::TestWithParam<std::tuple<ZoomCase, KernelPath>> {};
 
 TEST_P(ZoomParity, SameBytesAsImgZoom) {
-  const ZoomCase& zc = GetParam();
+  const auto& [zc, kernelPath] = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
   int run = 0;
   for (int ratio : kRatios) {
     for (const Size& src : kSources) {
@@ -152,41 +184,57 @@ TEST_P(ZoomParity, SameBytesAsImgZoom) {
           const int width = 41, height = 33;
           Raster24 expected(width, height), actual(width, height);
           ImgZoom(s, expected, src.w, src.h, width, height);
-          const PathChoice path = kPaths[run % 4];
-          KernelBuildGuard guard(path.baseline);
-          ImgZoomFast(s, actual, src.w, src.h, width, height, path.threads);
+          const int threads = ThreadsOfRun(run);
+          ImgZoomFast(s, actual, src.w, src.h, width, height, threads);
           const std::string diff = FirstDifference(expected, actual);
           ASSERT_EQ(diff, "") << "ratio " << ratio << ", source " << src.w << "x" << src.h << ", dX " << off.w
-                              << ", dY " << off.h << ", CoefY " << shift.y << ", threads " << path.threads
-                              << (path.baseline ? ", baseline kernels" : ", AVX2 kernels");
+                              << ", dY " << off.h << ", CoefY " << shift.y << ", threads " << threads;
         }
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ZoomParity, testing::ValuesIn(kZoomCases),
-                         [](const testing::TestParamInfo<ZoomCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, ZoomParity,
+                         testing::Combine(testing::ValuesIn(kZoomCases), testing::ValuesIn(kKernelPaths)),
+                         CaseAndPathName<ZoomCase>);
 
-// A large reduction and a large source, where the wide loads run far from
-// the edges and the bands split real work.
-TEST(ZoomParityLarge, ReductionAndEnlargementOfAPhotoSizedPicture) {
+// Larger and odd-sized pictures, where the wide loads and the side-by-side
+// pixels run far from the edges, whole groups of columns and a last part
+// group meet, and the bands split real work.
+class ZoomParityLarge : public testing::TestWithParam<KernelPath> {};
+
+TEST_P(ZoomParityLarge, ReductionAndEnlargementOfPhotoSizedPictures) {
+  const KernelPath kernelPath = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
+  const struct {
+    int srcW, srcH, ratio, dX, dY, width, height;
+  } cases[] = {
+      {211, 157, 30, -4, 3, 97, 61},   {211, 157, 187, -4, 3, 97, 61}, {1237, 811, 7, 0, 0, 87, 57},
+      {1237, 811, 30, 2, -1, 373, 29}, {123, 81, 400, 0, 0, 493, 23},  {123, 81, 100, 1, 0, 127, 13},
+  };
+  int run = 0;
   for (const ZoomCase& zc : kZoomCases) {
-    for (int ratio : {30, 187}) {
+    for (const auto& c : cases) {
+      ++run;
       ViewerState s;
-      FillPicture(s.bmp0, 211, 157, 7u + static_cast<std::uint32_t>(ratio));
+      FillPicture(s.bmp0, c.srcW, c.srcH, 7u + static_cast<std::uint32_t>(run));
       s.Hokan = zc.hokan;
-      s.ratio = ratio;
-      s.dX = -4;
-      s.dY = 3;
-      const int width = 97, height = 61;
-      Raster24 expected(width, height), actual(width, height);
-      ImgZoom(s, expected, 211, 157, width, height);
-      ImgZoomFast(s, actual, 211, 157, width, height, 2);
-      ASSERT_EQ(FirstDifference(expected, actual), "") << zc.name << " at " << ratio << " %";
+      s.ratio = c.ratio;
+      s.dX = c.dX;
+      s.dY = c.dY;
+      Raster24 expected(c.width, c.height), actual(c.width, c.height);
+      ImgZoom(s, expected, c.srcW, c.srcH, c.width, c.height);
+      ImgZoomFast(s, actual, c.srcW, c.srcH, c.width, c.height, ThreadsOfRun(run));
+      ASSERT_EQ(FirstDifference(expected, actual), "") << zc.name << " at " << c.ratio << " %, source " << c.srcW << "x"
+                                                       << c.srcH << ", threads " << ThreadsOfRun(run);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ZoomParityLarge, testing::ValuesIn(kKernelPaths),
+                         [](const testing::TestParamInfo<KernelPath>& i) { return PathTag(i.param); });
 
 // ------------------------------------------------------ smoothing, sharpening
 
@@ -212,16 +260,19 @@ const SmoothCase kSmoothCases[] = {
 
 void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.name; }
 
-class SmoothParity : public testing::TestWithParam<SmoothCase> {};
+class SmoothParity : public testing::TestWithParam<std::tuple<SmoothCase, KernelPath>> {};
 
 TEST_P(SmoothParity, SameBytesAsImgAveForEveryPassCount) {
+  const auto& [sc, kernelPath] = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
   int run = 0;
   for (const FilterGeometry& g : kFilterGeometries) {
     for (int passes = 0; passes <= 5; ++passes) {
       ++run;
       ViewerState s;
       FillPicture(s.bmp0, 24, 18, 500u + static_cast<std::uint32_t>(run));
-      s.Ave = GetParam().ave;
+      s.Ave = sc.ave;
       s.AveNum = passes;
       s.ratio = g.ratio;
       s.dX = g.dX;
@@ -234,11 +285,10 @@ TEST_P(SmoothParity, SameBytesAsImgAveForEveryPassCount) {
       FillPicture(refB, g.width, g.height, 3);  // stale contents the stage must not depend on
       fastB.CopyFrom(refB);
       ImgAve(s, refA, refB, 24, 18, g.width, g.height);
-      const PathChoice path = kPaths[run % 4];
-      KernelBuildGuard guard(path.baseline);
-      ImgAveFast(s, fastA, fastB, 24, 18, g.width, g.height, path.threads);
-      ASSERT_EQ(FirstDifference(refA, fastA), "") << passes << " passes, area " << g.width << "x" << g.height << " at "
-                                                  << g.ratio << " %, threads " << path.threads;
+      const int threads = ThreadsOfRun(run);
+      ImgAveFast(s, fastA, fastB, 24, 18, g.width, g.height, threads);
+      ASSERT_EQ(FirstDifference(refA, fastA), "")
+          << passes << " passes, area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads " << threads;
       if (passes == 0) {
         ASSERT_EQ(FirstDifference(refB, fastB), "") << "no pass must leave the second raster alone";
       }
@@ -246,8 +296,9 @@ TEST_P(SmoothParity, SameBytesAsImgAveForEveryPassCount) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SmoothParity, testing::ValuesIn(kSmoothCases),
-                         [](const testing::TestParamInfo<SmoothCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, SmoothParity,
+                         testing::Combine(testing::ValuesIn(kSmoothCases), testing::ValuesIn(kKernelPaths)),
+                         CaseAndPathName<SmoothCase>);
 
 struct SharpenCase {
   const char* name;
@@ -261,16 +312,19 @@ constexpr double kCoefs[] = {0.0, 1.0, -1.0, 20.0, 1.4e-16, -3.0, 0.3, -0.1};
 
 void PrintTo(const SharpenCase& c, std::ostream* os) { *os << c.name; }
 
-class SharpenParity : public testing::TestWithParam<SharpenCase> {};
+class SharpenParity : public testing::TestWithParam<std::tuple<SharpenCase, KernelPath>> {};
 
 TEST_P(SharpenParity, SameBytesAsImgEdgeForEveryStrength) {
+  const auto& [sc, kernelPath] = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
   int run = 0;
   for (const FilterGeometry& g : kFilterGeometries) {
     for (double c : kCoefs) {
       ++run;
       ViewerState s;
       FillPicture(s.bmp0, 24, 18, 900u + static_cast<std::uint32_t>(run));
-      s.Edge = GetParam().edge;
+      s.Edge = sc.edge;
       s.CoefE = c;
       s.ratio = g.ratio;
       s.dX = g.dX;
@@ -278,23 +332,28 @@ TEST_P(SharpenParity, SameBytesAsImgEdgeForEveryStrength) {
       Raster24 input(g.width, g.height), expected(g.width, g.height), actual(g.width, g.height);
       ImgZoom(s, input, 24, 18, g.width, g.height);
       ImgEdge(s, input, expected, 24, 18, g.width, g.height);
-      const PathChoice path = kPaths[run % 4];
-      KernelBuildGuard guard(path.baseline);
-      ImgEdgeFast(s, input, actual, 24, 18, g.width, g.height, path.threads);
-      ASSERT_EQ(FirstDifference(expected, actual), "") << "CoefE " << c << ", area " << g.width << "x" << g.height
-                                                       << " at " << g.ratio << " %, threads " << path.threads;
+      const int threads = ThreadsOfRun(run);
+      ImgEdgeFast(s, input, actual, 24, 18, g.width, g.height, threads);
+      ASSERT_EQ(FirstDifference(expected, actual), "")
+          << "CoefE " << c << ", area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads " << threads;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, SharpenParity, testing::ValuesIn(kSharpenCases),
-                         [](const testing::TestParamInfo<SharpenCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, SharpenParity,
+                         testing::Combine(testing::ValuesIn(kSharpenCases), testing::ValuesIn(kKernelPaths)),
+                         CaseAndPathName<SharpenCase>);
 
 // ------------------------------------------------------------ whole display
 
 // Random states over every mode, checked through RenderDisplayFast against
 // RenderDisplayReference on both work rasters.
-TEST(DisplayParity, RandomStatesGiveTheReferenceRasters) {
+class DisplayParity : public testing::TestWithParam<KernelPath> {};
+
+TEST_P(DisplayParity, RandomStatesGiveTheReferenceRasters) {
+  const KernelPath kernelPath = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
   std::mt19937 rng(20261217);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   Raster24 fastA, fastB;  // kept between runs, as the window keeps them
@@ -315,20 +374,22 @@ TEST(DisplayParity, RandomStatesGiveTheReferenceRasters) {
     SetShift(s, kShifts[pick(4)]);
     Raster24 refA, refB;
     RenderDisplayReference(s, refA, refB);
-    const PathChoice path = kPaths[run % 4];
-    KernelBuildGuard guard(path.baseline);
-    RenderDisplayFast(s, fastA, fastB, path.threads);
+    const int threads = ThreadsOfRun(run);
+    RenderDisplayFast(s, fastA, fastB, threads);
     const std::string where = "run " + std::to_string(run) + ": " + s.Hokan + ", " + s.Ave + " x" +
                               std::to_string(s.AveNum) + ", " + s.Edge + " " + std::to_string(s.CoefE) + ", ratio " +
-                              std::to_string(s.ratio) + ", threads " + std::to_string(path.threads);
+                              std::to_string(s.ratio) + ", threads " + std::to_string(threads);
     ASSERT_EQ(FirstDifference(refB, fastB), "") << "shown raster B, " << where;
     ASSERT_EQ(FirstDifference(refA, fastA), "") << "work raster A, " << where;
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Builds, DisplayParity, testing::ValuesIn(kKernelPaths),
+                         [](const testing::TestParamInfo<KernelPath>& i) { return PathTag(i.param); });
+
 // Ratios the zoom controls never set still give whatever the reference
 // gives, and areas or pictures without pixels pass without a fault.
-TEST(DisplayParity, DegenerateInputsMatchTheReference) {
+TEST(DisplayParityAnyBuild, DegenerateInputsMatchTheReference) {
   const struct {
     int srcW, srcH, ratio, width, height;
   } cases[] = {{9, 7, 0, 12, 10},   {9, 7, -37, 12, 10}, {9, 7, -100, 12, 10},
@@ -352,7 +413,7 @@ TEST(DisplayParity, DegenerateInputsMatchTheReference) {
   }
 }
 
-TEST(DisplayParity, RenderDisplayTakesTheReferenceWhenForced) {
+TEST(DisplayParityAnyBuild, RenderDisplayTakesTheReferenceWhenForced) {
   ViewerState s;
   FillPicture(s.bmp0, 30, 20, 11);
   s.Hokan = "スプライン補間(6x6)";
@@ -375,13 +436,14 @@ TEST(DisplayParity, RenderDisplayTakesTheReferenceWhenForced) {
 
 // ------------------------------------------------------------ colour model
 
-// Every colour through the row kernels of both builds, in rows whose odd
+// Every colour through the row kernels of every build, in rows whose odd
 // length leaves a scalar tail.
 TEST(ColourParity, RowKernelsMatchTheConversionsForEveryValue) {
   constexpr int kRow = 4099;
   std::vector<std::uint8_t> bgr(3 * kRow), back(3 * kRow), Y(kRow), U(kRow), V(kRow);
-  for (bool baseline : {false, true}) {
-    KernelBuildGuard guard(baseline);
+  for (KernelPath kernelPath : kKernelPaths) {
+    if (!KernelPathAvailable(kernelPath)) continue;
+    const KernelPathGuard guard(kernelPath);
     const FastKernels& k = ActiveKernels();
     std::uint32_t next = 0;
     while (next < (1u << 24)) {
@@ -398,7 +460,7 @@ TEST(ColourParity, RowKernelsMatchTheConversionsForEveryValue) {
         std::uint8_t y, u, v;
         RgbToYuv(bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i], &y, &u, &v);
         ASSERT_TRUE(Y[i] == y && U[i] == u && V[i] == v) << "RGB " << +bgr[3 * i + 2] << "," << +bgr[3 * i + 1] << ","
-                                                         << +bgr[3 * i] << (baseline ? " baseline" : " AVX2");
+                                                         << +bgr[3 * i] << " " << KernelPathName(kernelPath);
         Y[i] = bgr[3 * i];
         U[i] = bgr[3 * i + 1];
         V[i] = bgr[3 * i + 2];
@@ -408,7 +470,7 @@ TEST(ColourParity, RowKernelsMatchTheConversionsForEveryValue) {
         std::uint8_t r, g, b;
         YuvToRgb(Y[i], U[i], V[i], &r, &g, &b);
         ASSERT_TRUE(back[3 * i] == b && back[3 * i + 1] == g && back[3 * i + 2] == r)
-            << "YUV " << +Y[i] << "," << +U[i] << "," << +V[i] << (baseline ? " baseline" : " AVX2");
+            << "YUV " << +Y[i] << "," << +U[i] << "," << +V[i] << " " << KernelPathName(kernelPath);
       }
       next += static_cast<std::uint32_t>(count);
     }
@@ -457,17 +519,21 @@ TEST_P(StatsParity, SameMeansAndDeviationsAsTheTwoPassForm) {
   FillPicture(bmp, c.w, c.h, c.seed);
   ViewerState ref, fast;
   CalcAveReference(bmp, ref);
-  for (const PathChoice& path : kPaths) {
-    KernelBuildGuard guard(path.baseline);
-    fast.AveY = fast.SigmaY = fast.SigmaU = fast.SigmaV = 7.5;  // an earlier picture's
-    CalcAveFast(bmp, fast, path.threads);
-    // Exact equality: the same doubles, not close ones.
-    EXPECT_EQ(ref.AveY, fast.AveY);
-    EXPECT_EQ(ref.AveU, fast.AveU);
-    EXPECT_EQ(ref.AveV, fast.AveV);
-    EXPECT_EQ(ref.SigmaY, fast.SigmaY);
-    EXPECT_EQ(ref.SigmaU, fast.SigmaU);
-    EXPECT_EQ(ref.SigmaV, fast.SigmaV);
+  for (KernelPath kernelPath : kKernelPaths) {
+    if (!KernelPathAvailable(kernelPath)) continue;
+    const KernelPathGuard guard(kernelPath);
+    for (int threads : {1, 2}) {
+      fast.AveY = fast.SigmaY = fast.SigmaU = fast.SigmaV = 7.5;  // an earlier picture's
+      CalcAveFast(bmp, fast, threads);
+      // Exact equality: the same doubles, not close ones.
+      const std::string where = std::string(KernelPathName(kernelPath)) + ", threads " + std::to_string(threads);
+      EXPECT_EQ(ref.AveY, fast.AveY) << where;
+      EXPECT_EQ(ref.AveU, fast.AveU) << where;
+      EXPECT_EQ(ref.AveV, fast.AveV) << where;
+      EXPECT_EQ(ref.SigmaY, fast.SigmaY) << where;
+      EXPECT_EQ(ref.SigmaU, fast.SigmaU) << where;
+      EXPECT_EQ(ref.SigmaV, fast.SigmaV) << where;
+    }
   }
   // And through the entry point the loader calls.
   ViewerState loaded;

@@ -7,7 +7,7 @@
 
 #include "block_scratch.h"
 #include "methods.h"
-#include "product_ring.h"
+#include "row_ring.h"
 #include "sharpen.h"
 #include "smooth.h"
 
@@ -110,7 +110,13 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   thread_local std::vector<std::uint16_t> words;
   const std::size_t span = static_cast<std::size_t>(3 * (ie - ib) + 6 * h + 8);
   std::uint16_t* wscratch = p.kind == FilterPassPlan::Kind::Gauss ? ThreadScratch(words, span) : nullptr;
-  ProductRing ring(kernels, 3 * (ib - h), p.kind == FilterPassPlan::Kind::Taps ? 3 * (ie - ib + 2 * h) : 0, p.taps.wn);
+  // The products every tap of a row shares, byte x wn, over the block columns.
+  const int ringByte = 3 * (ib - h);
+  const int ringBytes = p.kind == FilterPassPlan::Kind::Taps ? 3 * (ie - ib + 2 * h) : 0;
+  const auto products = [&kernels, &p, ringByte, ringBytes](const std::uint8_t* line, double* slot) {
+    kernels.scaleRow(line + ringByte, ringBytes, p.taps.wn, slot);
+  };
+  RowRing ring(static_cast<std::size_t>(ringBytes), products);
 
   BlockScratch b;
   auto edgePixel = [&](std::uint8_t* out, int x) {

@@ -2,53 +2,16 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "band_runner.h"
 #include "block_scratch.h"
 #include "fast_kernels.h"
-#include "product_ring.h"
+#include "row_ring.h"
 #include "zoom.h"
 
 namespace morlinde::pipeline {
-
-namespace {
-
-// Source rows turned into doubles, kept while consecutive output rows need
-// them.  The rows of one output row lie within six consecutive indices, so
-// eight slots chosen by index never evict a row still in use.
-class ConvertedRows {
- public:
-  ConvertedRows(const ZoomPlan& plan, const Raster24& src, const FastKernels& kernels)
-      : plan_(plan), src_(src), kernels_(kernels) {
-    thread_local std::vector<double> storage;
-    const std::size_t rowDoubles = static_cast<std::size_t>(plan.W) * 4;
-    if (storage.size() < rowDoubles * kSlots) storage.resize(rowDoubles * kSlots);
-    for (int i = 0; i < kSlots; ++i) {
-      slot_[i] = storage.data() + rowDoubles * i;
-      tag_[i] = -1;
-    }
-  }
-
-  const double* Row(int q) {
-    const int i = q % kSlots;
-    if (tag_[i] != q) {
-      kernels_.convertRow(src_.ScanLine(q), plan_.srcBegin, plan_.srcEnd, plan_.W, slot_[i]);
-      tag_[i] = q;
-    }
-    return slot_[i];
-  }
-
- private:
-  static constexpr int kSlots = 8;
-  const ZoomPlan& plan_;
-  const Raster24& src_;
-  const FastKernels& kernels_;
-  double* slot_[kSlots];
-  int tag_[kSlots];
-};
-
-}  // namespace
 
 void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShiftTables* shift, Raster24& output,
                      int rowBegin, int rowEnd) {
@@ -61,18 +24,23 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   // every column; converting rows to doubles first would only add work.
   const bool sideBySide = kernels.zoomSpanLanes != nullptr && !plan.lanes.Empty();
   const ZoomLaneTable laneTable = plan.lanes.View();
-  std::unique_ptr<ConvertedRows> converted;
-  if (plan.convertRows && !plan.uniform && !sideBySide) {
-    converted = std::make_unique<ConvertedRows>(plan, s.bmp0, kernels);
-  }
+  // Source rows as doubles, four a pixel.
+  const auto convert = [&kernels, &plan](const std::uint8_t* line, double* slot) {
+    kernels.convertRow(line, plan.srcBegin, plan.srcEnd, plan.W, slot);
+  };
+  std::optional<RowRing<decltype(convert)>> converted;
+  if (plan.convertRows && !plan.uniform && !sideBySide)
+    converted.emplace(static_cast<std::size_t>(plan.W) * 4, convert);
   // At 100 % the taps of the first interior column start n / 2 - 1 source
-  // pixels left of its own.
-  std::unique_ptr<ProductRing> uniformRing;
-  if (plan.uniform && plan.uniformBegin < plan.uniformEnd) {
-    const int first = static_cast<int>(plan.cols.pos[plan.uniformBegin]) - (n / 2 - 1);
-    uniformRing =
-        std::make_unique<ProductRing>(kernels, 3 * first, 3 * (plan.uniformEnd - plan.uniformBegin + n - 1), 1.0);
-  }
+  // pixels left of its own; the uniform taps read plain byte values.
+  const bool uniformSpan = plan.uniform && plan.uniformBegin < plan.uniformEnd;
+  const int uniformByte = uniformSpan ? 3 * (static_cast<int>(plan.cols.pos[plan.uniformBegin]) - (n / 2 - 1)) : 0;
+  const int uniformBytes = uniformSpan ? 3 * (plan.uniformEnd - plan.uniformBegin + n - 1) : 0;
+  const auto bytes = [&kernels, uniformByte, uniformBytes](const std::uint8_t* line, double* slot) {
+    kernels.scaleRow(line + uniformByte, uniformBytes, 1.0, slot);
+  };
+  std::optional<RowRing<decltype(bytes)>> uniformRing;
+  if (uniformSpan) uniformRing.emplace(static_cast<std::size_t>(uniformBytes), bytes);
   const double* rows[6] = {};
   for (int r = rowBegin; r < rowEnd; ++r) {
     std::uint8_t* out = output.ScanLine(r);
@@ -113,7 +81,7 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
     } else if (sideBySide) {
       kernels.zoomSpanLanes(n, b.Line, wy, laneTable, cols.begin, cols.end, out);
     } else if (converted) {
-      for (int k = 0; k < n; ++k) rows[k] = converted->Row(qy[k]);
+      for (int k = 0; k < n; ++k) rows[k] = converted->Row(b.Line[k], qy[k]);
       kernels.zoomSpanRows(n, rows, wy, plan.cols.q.data(), plan.cols.w.data(), cols.begin, cols.end, out);
     } else {
       kernels.zoomSpan(n, b.Line, wy, plan.cols.q.data(), plan.cols.w.data(), cols.begin, plan.wideEnd, out);

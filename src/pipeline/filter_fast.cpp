@@ -58,13 +58,13 @@ T* ThreadScratch(std::vector<T>& v, std::size_t count) {
 
 FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int height) {
   FilterPassPlan p;
-  const MethodChoice m = LookupAve(s.Ave);
-  p.method = m.method;
+  const MethodChoice<Smoothing> m = LookupAve(s.Ave);
+  p.smoothing = m.method;
   p.n = m.n;
   SetSpans(p, s, W, H, width, height);
-  if (m.method == 0) {
+  if (m.method == Smoothing::None) {
     p.kind = FilterPassPlan::Kind::Copy;
-  } else if (m.method == 3 || m.method == 4) {
+  } else if (IsGaussian(m.method)) {
     p.kind = FilterPassPlan::Kind::Gauss;
   } else {
     p.kind = FilterPassPlan::Kind::Taps;
@@ -78,13 +78,13 @@ FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int
 
 FilterPassPlan PlanSharpenPass(const ViewerState& s, int W, int H, int width, int height) {
   FilterPassPlan p;
-  const MethodChoice m = LookupEdge(s.Edge, s.CoefE);
-  p.method = m.method;
+  const MethodChoice<Sharpening> m = LookupEdge(s.Edge, s.CoefE);
+  p.sharpening = m.method;
   p.n = m.n;
   p.sharpen = true;
   p.c = s.CoefE;
   SetSpans(p, s, W, H, width, height);
-  if (m.method == 0) {
+  if (m.method == Sharpening::None) {
     p.kind = FilterPassPlan::Kind::Copy;
   } else {
     p.kind = FilterPassPlan::Kind::Taps;
@@ -122,9 +122,9 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   auto edgePixel = [&](std::uint8_t* out, int x) {
     std::uint8_t R, G, B;
     if (p.sharpen) {
-      CnvEdge(b, &R, &G, &B, x, p.c, p.method, n, width);
+      CnvEdge(b, &R, &G, &B, x, p.c, p.sharpening, n, width);
     } else {
-      CnvAve(b, &R, &G, &B, x, p.method, n, width);
+      CnvAve(b, &R, &G, &B, x, p.smoothing, n, width);
     }
     out[3 * x] = B;
     out[3 * x + 1] = G;

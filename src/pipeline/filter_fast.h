@@ -13,7 +13,8 @@ namespace morlinde::pipeline {
 struct FilterPassPlan {
   enum class Kind { Copy, Gauss, Taps };
   Kind kind = Kind::Copy;
-  int method = 0;
+  Smoothing smoothing = Smoothing::None;
+  Sharpening sharpening = Sharpening::None;
   int n = 1;
   bool sharpen = false;  // which per-pixel form the edge columns use
   double c = 0.0;        // sharpening strength

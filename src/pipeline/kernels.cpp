@@ -47,21 +47,22 @@ inline int TableIndex(double x) { return static_cast<int>(x * 100.0); }
 
 }  // namespace
 
-double CalcW(int method, int n, double x) {
+double CalcW(Interpolation method, int n, double x) {
   switch (method) {
-    case 1:
+    case Interpolation::Bilinear:
       return 1.0 - x;
-    case 2:
+    case Interpolation::Bicubic:
       return n == 6 ? Cubic6(x) : Cubic4(x);
-    case 3:
+    case Interpolation::Lanczos2:
       return sinc2(TableIndex(x));
-    case 4:
+    case Interpolation::Lanczos3:
       return sinc3(TableIndex(x));
-    case 5:
+    case Interpolation::Spline:
       return n == 6 ? Spline6(x) : Spline4(x);
-    default:
-      return 0.0;
+    case Interpolation::Nearest:
+      break;
   }
+  return 0.0;
 }
 
 }  // namespace morlinde::pipeline

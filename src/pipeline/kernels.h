@@ -1,5 +1,7 @@
 #pragma once
 
+#include "methods.h"
+
 namespace morlinde::pipeline {
 
 // Lanczos kernels of order 2 and 3 at distance i / 100; 0.0 outside 0..399.
@@ -7,7 +9,7 @@ double sinc2(int i);
 double sinc3(int i);
 
 // The one-dimensional interpolation weight at distance x >= 0 for a method
-// number and window size of the interpolation table.
-double CalcW(int method, int n, double x);
+// and window size of the interpolation table.
+double CalcW(Interpolation method, int n, double x);
 
 }  // namespace morlinde::pipeline

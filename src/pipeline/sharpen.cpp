@@ -14,23 +14,24 @@ constexpr int kWeightedK[5][5] = {
 
 }  // namespace
 
-double CalcW2(double c, int method, int size, int J, int I) {
+double CalcW2(double c, Sharpening method, int size, int J, int I) {
   const int h = size / 2;
   const bool centre = I == h && J == h;
   switch (method) {
-    case 5:
+    case Sharpening::AllDirections3:
       return centre ? (c * 8.0) / 9.0 + 1.0 : c / -9.0;
-    case 6:
+    case Sharpening::AllDirections5:
       return centre ? (c * 24.0) / 25.0 + 1.0 : c / -25.0;
-    case 7:
+    case Sharpening::AllDirectionsS5:
       return centre ? (c * 20.0) / 21.0 + 1.0 : (c * kWeightedK[I][J]) / 21.0;
-    default:
-      return 1.0;
+    case Sharpening::None:
+      break;
   }
+  return 1.0;
 }
 
-void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method, int size,
-             int width) {
+void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, Sharpening method,
+             int size, int width) {
   GetBlock2(b, x, size, width);
   double sumR = 0.0, sumG = 0.0, sumB = 0.0;
   for (int I = 0; I < size; ++I) {
@@ -48,7 +49,7 @@ void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B,
 
 void ImgEdgeRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
                  int rowBegin, int rowEnd) {
-  const MethodChoice m = LookupEdge(s.Edge, s.CoefE);
+  const MethodChoice<Sharpening> m = LookupEdge(s.Edge, s.CoefE);
   FilterRows(s, input, output, W, H, width, height, m.n, rowBegin, rowEnd,
              [&](BlockScratch& b, int c, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B) {
                CnvEdge(b, R, G, B, c, s.CoefE, m.method, m.n, width);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "block_scratch.h"
+#include "methods.h"
 #include "raster24.h"
 #include "viewer_state.h"
 
@@ -15,9 +16,9 @@ void ImgEdge(const ViewerState& s, const Raster24& input, Raster24& output, int 
 void ImgEdgeRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
                  int rowBegin, int rowEnd);
 
-void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, int method, int size,
-             int width);
+void CnvEdge(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, double c, Sharpening method,
+             int size, int width);
 
-double CalcW2(double c, int method, int size, int J, int I);
+double CalcW2(double c, Sharpening method, int size, int J, int I);
 
 }  // namespace morlinde::pipeline

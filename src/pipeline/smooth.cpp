@@ -17,18 +17,18 @@ constexpr double kGauss5[5][5] = {
 
 }  // namespace
 
-double CalcW3(int method, int size, int J, int I) {
+double CalcW3(Smoothing method, int size, int J, int I) {
   const int h = size / 2;
   switch (method) {
-    case 1:
+    case Smoothing::MovingAverage3:
       return 1.0 / 9.0;
-    case 2:
+    case Smoothing::MovingAverage5:
       return 1.0 / 25.0;
-    case 3:
+    case Smoothing::Gaussian3:
       if (I == h && J == h) return 0.25;
       if ((I == h) != (J == h)) return 0.125;
       return 0.0625;
-    case 4:
+    case Smoothing::Gaussian5:
       return kGauss5[I][J];
     default:
       return 1.0;
@@ -48,7 +48,7 @@ void GetBlock2(BlockScratch& b, int x, int size, int width) {
   }
 }
 
-void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, int method, int size,
+void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, Smoothing method, int size,
             int width) {
   GetBlock2(b, x, size, width);
   double sumR = 0.0, sumG = 0.0, sumB = 0.0;
@@ -75,7 +75,7 @@ void SetFilterRows(BlockScratch& b, const Raster24& input, int r, int n, int hei
 
 void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
                     int rowBegin, int rowEnd) {
-  const MethodChoice m = LookupAve(s.Ave);
+  const MethodChoice<Smoothing> m = LookupAve(s.Ave);
   FilterRows(s, input, output, W, H, width, height, m.n, rowBegin, rowEnd,
              [&](BlockScratch& b, int c, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B) {
                CnvAve(b, R, G, B, c, m.method, m.n, width);

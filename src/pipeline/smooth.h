@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "block_scratch.h"
+#include "methods.h"
 #include "raster24.h"
 #include "viewer_state.h"
 
@@ -20,9 +21,10 @@ void ImgAvePassRows(const ViewerState& s, const Raster24& input, Raster24& outpu
 // The size x size block centred on column x from the rows behind Line[0..size-1].
 void GetBlock2(BlockScratch& b, int x, int size, int width);
 
-void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, int method, int size, int width);
+void CnvAve(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, int x, Smoothing method, int size,
+            int width);
 
-double CalcW3(int method, int size, int J, int I);
+double CalcW3(Smoothing method, int size, int J, int I);
 
 // Points Line[0..n-1] at the input rows r - n/2 .. r - n/2 + n - 1, clamped
 // to the raster: the edge rows repeat.

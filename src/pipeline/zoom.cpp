@@ -10,11 +10,11 @@
 
 namespace morlinde::pipeline {
 
-void GetBlock(BlockScratch& b, int x0, int method, int n, int W) {
+void GetBlock(BlockScratch& b, int x0, Interpolation method, int n, int W) {
   for (int k = 0; k < n; ++k) {
     const std::uint8_t* row = b.Line[k];
     for (int j = 0; j < n; ++j) {
-      int q = method == 0 ? x0 : x0 + j + 1 - n / 2;
+      int q = method == Interpolation::Nearest ? x0 : x0 + j + 1 - n / 2;
       q = std::clamp(q, 0, W - 1);
       b.RR[k * n + j] = row[3 * q + 2];
       b.GG[k * n + j] = row[3 * q + 1];
@@ -23,12 +23,12 @@ void GetBlock(BlockScratch& b, int x0, int method, int n, int W) {
   }
 }
 
-void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy, int method, int n,
-            int W) {
+void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy,
+            Interpolation method, int n, int W) {
   const int x0 = static_cast<int>(sx);
   const int y0 = static_cast<int>(sy);
   GetBlock(b, x0, method, n, W);
-  if (method == 0) {
+  if (method == Interpolation::Nearest) {
     *R = b.RR[0];
     *G = b.GG[0];
     *B = b.BB[0];
@@ -72,7 +72,7 @@ void ShiftColour(const ViewerState& s, std::uint8_t* R, std::uint8_t* G, std::ui
 }
 
 void ImgZoomRows(const ViewerState& s, Raster24& output, int W, int H, int width, int rowBegin, int rowEnd) {
-  const MethodChoice m = LookupHokan(s.Hokan);
+  const MethodChoice<Interpolation> m = LookupHokan(s.Hokan);
   const bool shift = HasColourShift(s);
   BlockScratch b;
   for (int r = rowBegin; r < rowEnd; ++r) {
@@ -82,7 +82,7 @@ void ImgZoomRows(const ViewerState& s, Raster24& output, int W, int H, int width
     if (rowOn) {
       const int y0 = static_cast<int>(sy);
       for (int k = 0; k < m.n; ++k) {
-        int q = m.method == 0 ? y0 : y0 + k + 1 - m.n / 2;
+        int q = m.method == Interpolation::Nearest ? y0 : y0 + k + 1 - m.n / 2;
         q = std::clamp(q, 0, H - 1);
         b.Line[k] = s.bmp0.ScanLine(q);
       }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "block_scratch.h"
+#include "methods.h"
 #include "raster24.h"
 #include "viewer_state.h"
 
@@ -18,11 +19,11 @@ void ImgZoom(const ViewerState& s, Raster24& output, int W, int H, int width, in
 void ImgZoomRows(const ViewerState& s, Raster24& output, int W, int H, int width, int rowBegin, int rowEnd);
 
 // One output pixel at source position (sx, sy); Line[0..n-1] hold the block rows.
-void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy, int method, int n,
-            int W);
+void CnvZom(BlockScratch& b, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B, double sx, double sy,
+            Interpolation method, int n, int W);
 
 // Gathers the n x n block around column x0 from the rows behind Line[0..n-1].
-void GetBlock(BlockScratch& b, int x0, int method, int n, int W);
+void GetBlock(BlockScratch& b, int x0, Interpolation method, int n, int W);
 
 // The brightness and colour shift of one pixel, in place.
 void ShiftColour(const ViewerState& s, std::uint8_t* R, std::uint8_t* G, std::uint8_t* B);

@@ -54,7 +54,7 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
     for (int k = 0; k < n; ++k) b.Line[k] = s.bmp0.ScanLine(qy[k]);
     const double* wy = plan.rows.w.data() + static_cast<std::size_t>(r) * n;
 
-    if (plan.m.method == 0) {
+    if (plan.m.method == Interpolation::Nearest) {
       const std::uint8_t* line = b.Line[0];
       for (int c = cols.begin; c < cols.end; ++c) {
         const std::uint8_t* p = line + 3 * plan.cols.q[c];

@@ -27,7 +27,7 @@ AxisSpan PictureSpan(int count, int ratio, int d, int limit) {
 
 namespace {
 
-void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int d, int limit) {
+void BuildAxis(ZoomAxis& axis, const MethodChoice<Interpolation>& m, int count, int ratio, int d, int limit) {
   const int n = m.n;
   axis.span = PictureSpan(count, ratio, d, limit);
   axis.pos.assign(count, 0.0);
@@ -38,9 +38,9 @@ void BuildAxis(ZoomAxis& axis, const MethodChoice& m, int count, int ratio, int 
     const int p0 = static_cast<int>(p);
     axis.pos[i] = p;
     for (int k = 0; k < n; ++k) {
-      const int unclamped = m.method == 0 ? p0 : p0 + k + 1 - n / 2;
+      const int unclamped = m.method == Interpolation::Nearest ? p0 : p0 + k + 1 - n / 2;
       axis.q[static_cast<std::size_t>(i) * n + k] = std::clamp(unclamped, 0, limit - 1);
-      if (m.method != 0) {
+      if (m.method != Interpolation::Nearest) {
         axis.w[static_cast<std::size_t>(i) * n + k] = CalcW(m.method, n, std::fabs(static_cast<double>(unclamped) - p));
       }
     }
@@ -64,7 +64,8 @@ void PlanUniform(ZoomPlan& plan, int ratio) {
   const int n = plan.m.n;
   const AxisSpan& cols = plan.cols.span;
   const AxisSpan& rows = plan.rows.span;
-  if (ratio != 100 || plan.m.method == 0 || cols.begin == cols.end || rows.begin == rows.end) return;
+  if (ratio != 100 || plan.m.method == Interpolation::Nearest || cols.begin == cols.end || rows.begin == rows.end)
+    return;
   if (!SameWeightsEverywhere(plan.cols, n) || !SameWeightsEverywhere(plan.rows, n)) return;
   plan.uniform = true;
   FilterTaps& t = plan.uniformTaps;
@@ -89,7 +90,7 @@ void PlanUniform(ZoomPlan& plan, int ratio) {
 void PlanLanes(ZoomPlan& plan) {
   const int n = plan.m.n;
   const AxisSpan& cols = plan.cols.span;
-  if (plan.m.method == 0 || plan.uniform || plan.W < 2 || cols.begin == cols.end) return;
+  if (plan.m.method == Interpolation::Nearest || plan.uniform || plan.W < 2 || cols.begin == cols.end) return;
   if (ActiveKernels().zoomSpanLanes == nullptr) return;  // only the side-by-side build reads them
   constexpr int L = ZoomLaneTable::kLanes;
   ZoomLaneColumns& t = plan.lanes;
@@ -152,7 +153,7 @@ ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height
   // about one per tap the conversion costs more than it saves.
   PlanUniform(plan, s.ratio);
   PlanLanes(plan);
-  plan.convertRows = plan.m.method != 0 && s.ratio >= 60;
+  plan.convertRows = plan.m.method != Interpolation::Nearest && s.ratio >= 60;
   if (plan.cols.span.begin < plan.cols.span.end) {
     plan.srcBegin = plan.cols.q[static_cast<std::size_t>(plan.cols.span.begin) * n];
     plan.srcEnd = plan.cols.q[static_cast<std::size_t>(plan.cols.span.end - 1) * n + (n - 1)] + 1;

@@ -52,7 +52,7 @@ struct ZoomLaneColumns {
 };
 
 struct ZoomPlan {
-  MethodChoice m{0, 1};
+  MethodChoice<Interpolation> m{Interpolation::Nearest, 1};
   ZoomAxis cols;
   ZoomAxis rows;
   int W = 0;

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +17,23 @@
 namespace morlinde::render {
 namespace {
 
-using pipeline::MethodRow;
+// What the command line knows of a method table's row: the name the state
+// holds and the short name typed.
+struct NamedOption {
+  std::string_view name;
+  std::string_view option;
+};
+
+template <class Method, std::size_t N>
+constexpr std::array<NamedOption, N> NamesOf(const pipeline::MethodRow<Method> (&table)[N]) {
+  std::array<NamedOption, N> names{};
+  for (std::size_t i = 0; i < N; ++i) names[i] = {table[i].name, table[i].option};
+  return names;
+}
+
+constexpr auto kHokanNames = NamesOf(pipeline::kHokanTable);
+constexpr auto kAveNames = NamesOf(pipeline::kAveTable);
+constexpr auto kEdgeNames = NamesOf(pipeline::kEdgeTable);
 
 constexpr long long kIntMin = std::numeric_limits<int>::min();
 constexpr long long kIntMax = std::numeric_limits<int>::max();
@@ -24,9 +41,9 @@ constexpr long long kIntMax = std::numeric_limits<int>::max();
 [[noreturn]] void Usage(const std::string& text) { throw UsageError(text); }
 
 // A method table's option names, in the table's order.
-std::string Choices(std::span<const MethodRow> table) {
+std::string Choices(std::span<const NamedOption> table) {
   std::string choices;
-  for (const MethodRow& row : table) choices += (choices.empty() ? "" : " | ") + std::string(row.option);
+  for (const NamedOption& row : table) choices += (choices.empty() ? "" : " | ") + std::string(row.option);
   return choices;
 }
 
@@ -56,8 +73,8 @@ double ParseDouble(const std::string& option, const std::string& text) {
   return value;
 }
 
-std::string ParseName(const std::string& option, const std::string& text, std::span<const MethodRow> table) {
-  for (const MethodRow& row : table) {
+std::string ParseName(const std::string& option, const std::string& text, std::span<const NamedOption> table) {
+  for (const NamedOption& row : table) {
     if (row.option == text) return std::string(row.name);
   }
   Usage(option + ": unknown name '" + text + "' (one of " + Choices(table) + ")");
@@ -82,7 +99,7 @@ struct Number {
 };
 struct MethodName {
   std::string RenderOptions::*field;
-  std::span<const MethodRow> table;
+  std::span<const NamedOption> table;
 };
 struct AreaValue {};
 using ValueKind = std::variant<WholeNumber, Number, MethodName, AreaValue>;
@@ -102,10 +119,10 @@ constexpr OptionRow kOptions[] = {
     {"--dx", "N", "pan offset across, in source pixels", "0", WholeNumber{&RenderOptions::dX, kIntMin, kIntMax}},
     {"--dy", "N", "pan offset down, in source pixels", "0", WholeNumber{&RenderOptions::dY, kIntMin, kIntMax}},
     {"--size", "WxH", "image-area size", "", AreaValue{}},
-    {"--interp", "NAME", "interpolation", "bicubic4", MethodName{&RenderOptions::Hokan, pipeline::kHokanTable}},
-    {"--smooth", "NAME", "smoothing", "gauss3", MethodName{&RenderOptions::Ave, pipeline::kAveTable}},
+    {"--interp", "NAME", "interpolation", "bicubic4", MethodName{&RenderOptions::Hokan, kHokanNames}},
+    {"--smooth", "NAME", "smoothing", "gauss3", MethodName{&RenderOptions::Ave, kAveNames}},
     {"--passes", "N", "smoothing passes", "1", WholeNumber{&RenderOptions::AveNum, 0, 5}},
-    {"--sharpen", "NAME", "sharpening", "all3", MethodName{&RenderOptions::Edge, pipeline::kEdgeTable}},
+    {"--sharpen", "NAME", "sharpening", "all3", MethodName{&RenderOptions::Edge, kEdgeNames}},
     {"--coef-y", "F", "brightness shift", "0", Number{&RenderOptions::CoefY}},
     {"--coef-u", "F", "blueness shift", "0", Number{&RenderOptions::CoefU}},
     {"--coef-v", "F", "redness shift", "0", Number{&RenderOptions::CoefV}},

@@ -9,18 +9,20 @@ namespace {
 
 using pipeline::MethodRow;
 
-template <std::size_t N>
-constexpr const MethodRow& Row(const MethodRow (&table)[N], std::string_view option) {
-  const MethodRow* row = pipeline::FindOption(table, option);
+template <class Method, std::size_t N>
+constexpr const MethodRow<Method>& Row(const MethodRow<Method> (&table)[N], std::string_view option) {
+  const MethodRow<Method>* row = pipeline::FindOption(table, option);
   return row ? *row : table[0];
 }
 
+using HokanRow = MethodRow<pipeline::Interpolation>;
+
 // The family part of a method name: "バイキュービック補間(4x4)" -> "バイキュービック補間".
-std::string_view FamilyOf(const MethodRow& row) { return row.name.substr(0, row.name.find('(')); }
+std::string_view FamilyOf(const HokanRow& row) { return row.name.substr(0, row.name.find('(')); }
 
-std::string WindowOf(const MethodRow& row) { return platform::IntToStr(row.n) + "x" + platform::IntToStr(row.n); }
+std::string WindowOf(const HokanRow& row) { return platform::IntToStr(row.n) + "x" + platform::IntToStr(row.n); }
 
-HokanChoice Chosen(const MethodRow& row) {
+HokanChoice Chosen(const HokanRow& row) {
   return {row.name, "補間モード=" + std::string(FamilyOf(row)), "窓枠サイズ=" + WindowOf(row)};
 }
 
@@ -53,7 +55,7 @@ HokanChoice HokanFor(int s, int hokanMode) {
 
 NamedChoice EdgeFor(int e) {
   using pipeline::kEdgeTable;
-  const MethodRow& none = Row(kEdgeTable, "none");
+  const auto& none = Row(kEdgeTable, "none");
   switch (e) {
     case 0:
       return {none.name, "鮮鋭モード=鮮鋭化なし"};
@@ -88,7 +90,7 @@ NamedChoice AveFor(int a) {
     default:
       return {Row(kAveTable, "none").name, "平滑モード=平滑化なし"};
   }
-  const MethodRow& row = Row(kAveTable, option);
+  const auto& row = Row(kAveTable, option);
   return {row.name, "平滑モード=" + std::string(row.name)};
 }
 

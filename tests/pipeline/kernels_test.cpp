@@ -72,9 +72,11 @@ TEST(LanczosTable, EveryEntryIsTheKernelRoundedToSixDecimals) {
 // ---------------------------------------------------------------------------
 // Interpolation weights.
 
+using enum Interpolation;
+
 struct KernelRow {
   const char* name;
-  int method;
+  Interpolation method;
   int n;
   bool wholeDistancesExact;  // weight 1 at distance 0 and 0 at every other whole distance
 };
@@ -98,12 +100,12 @@ TEST_P(WholeDistances, WeightsAtWholeDistances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, WholeDistances,
-                         ::testing::Values(KernelRow{"Linear", 1, 2, true},     //
-                                           KernelRow{"Cubic4", 2, 4, true},     //
-                                           KernelRow{"Cubic6", 2, 6, false},    //
-                                           KernelRow{"Lanczos4", 3, 4, true},   //
-                                           KernelRow{"Lanczos6", 4, 6, true},   //
-                                           KernelRow{"Spline4", 5, 4, false}),  //
+                         ::testing::Values(KernelRow{"Linear", Bilinear, 2, true},    //
+                                           KernelRow{"Cubic4", Bicubic, 4, true},     //
+                                           KernelRow{"Cubic6", Bicubic, 6, false},    //
+                                           KernelRow{"Lanczos4", Lanczos2, 4, true},  //
+                                           KernelRow{"Lanczos6", Lanczos3, 6, true},  //
+                                           KernelRow{"Spline4", Spline, 4, false}),   //
                          RowName<KernelRow>);
 
 // The polynomial pieces as the kernel definitions give them: coefficients
@@ -120,7 +122,7 @@ struct Piece {
 
 struct PolynomialRow {
   const char* name;
-  int method;
+  Interpolation method;
   int n;
   Piece pieces[3];
   int count;
@@ -165,18 +167,19 @@ TEST_P(Polynomial, BitExactInStatedGrouping) {
 INSTANTIATE_TEST_SUITE_P(
     Kernels, Polynomial,
     ::testing::Values(
-        PolynomialRow{"Cubic4", 2, 4, {{1, {3, 2}, {-5, 2}, {0, 1}, {1, 1}}, {2, {-1, 2}, {5, 2}, {-4, 1}, {2, 1}}}, 2},
+        PolynomialRow{
+            "Cubic4", Bicubic, 4, {{1, {3, 2}, {-5, 2}, {0, 1}, {1, 1}}, {2, {-1, 2}, {5, 2}, {-4, 1}, {2, 1}}}, 2},
         PolynomialRow{"Cubic6",
-                      2,
+                      Bicubic,
                       6,
                       {{1, {4, 3}, {-7, 3}, {0, 1}, {1, 1}},
                        {2, {-7, 12}, {3, 1}, {-59, 12}, {5, 2}},
                        {3, {1, 12}, {-2, 3}, {7, 4}, {-3, 2}}},
                       3},
         PolynomialRow{
-            "Spline4", 5, 4, {{1, {1, 1}, {-9, 5}, {-1, 5}, {1, 1}}, {2, {-1, 3}, {9, 5}, {-46, 15}, {8, 5}}}, 2},
+            "Spline4", Spline, 4, {{1, {1, 1}, {-9, 5}, {-1, 5}, {1, 1}}, {2, {-1, 3}, {9, 5}, {-46, 15}, {8, 5}}}, 2},
         PolynomialRow{"Spline6",
-                      5,
+                      Spline,
                       6,
                       {{1, {13, 11}, {-453, 209}, {-3, 209}, {1, 1}},
                        {2, {-6, 11}, {612, 209}, {-1038, 209}, {540, 209}},
@@ -185,33 +188,33 @@ INSTANTIATE_TEST_SUITE_P(
     RowName<PolynomialRow>);
 
 TEST(CalcW, LinearIsOneMinusDistance) {
-  for (int i = 0; i <= 1500; ++i) EXPECT_EQ(CalcW(1, 2, i / 1000.0), 1.0 - i / 1000.0) << "x = " << i / 1000.0;
+  for (int i = 0; i <= 1500; ++i) EXPECT_EQ(CalcW(Bilinear, 2, i / 1000.0), 1.0 - i / 1000.0) << "x = " << i / 1000.0;
 }
 
 TEST(CalcW, LanczosCutsTheDistanceDownToHundredths) {
-  EXPECT_EQ(CalcW(3, 4, 0.257), sinc2(25));
-  EXPECT_EQ(CalcW(3, 4, 0.999), sinc2(99));
-  EXPECT_EQ(CalcW(4, 6, 1.509), sinc3(150));
-  EXPECT_EQ(CalcW(4, 6, 2.5), sinc3(250));
-  EXPECT_EQ(CalcW(3, 4, 2.5), 0.0);
+  EXPECT_EQ(CalcW(Lanczos2, 4, 0.257), sinc2(25));
+  EXPECT_EQ(CalcW(Lanczos2, 4, 0.999), sinc2(99));
+  EXPECT_EQ(CalcW(Lanczos3, 6, 1.509), sinc3(150));
+  EXPECT_EQ(CalcW(Lanczos3, 6, 2.5), sinc3(250));
+  EXPECT_EQ(CalcW(Lanczos2, 4, 2.5), 0.0);
 }
 
 TEST(CalcW, ZeroBeyondTheWindow) {
-  EXPECT_EQ(CalcW(2, 4, 2.01), 0.0);
-  EXPECT_EQ(CalcW(2, 6, 3.01), 0.0);
-  EXPECT_EQ(CalcW(5, 4, 2.01), 0.0);
-  EXPECT_EQ(CalcW(5, 6, 3.01), 0.0);
+  EXPECT_EQ(CalcW(Bicubic, 4, 2.01), 0.0);
+  EXPECT_EQ(CalcW(Bicubic, 6, 3.01), 0.0);
+  EXPECT_EQ(CalcW(Spline, 4, 2.01), 0.0);
+  EXPECT_EQ(CalcW(Spline, 6, 3.01), 0.0);
 }
 
 TEST(CalcW, HalfwayWeights) {
   // Cubic convolution with a = -1/2 at 0.5 and 1.5: 9/16 and -1/16, exact in
   // binary; linear at 0.25 is 0.75.
-  EXPECT_EQ(CalcW(2, 4, 0.5), 0.5625);
-  EXPECT_EQ(CalcW(2, 4, 1.5), -0.0625);
-  EXPECT_EQ(CalcW(1, 2, 0.25), 0.75);
+  EXPECT_EQ(CalcW(Bicubic, 4, 0.5), 0.5625);
+  EXPECT_EQ(CalcW(Bicubic, 4, 1.5), -0.0625);
+  EXPECT_EQ(CalcW(Bilinear, 2, 0.25), 0.75);
   // Spline16 at 0.5: 1/8 - 9/20 - 1/10 + 1 = 0.575, to within the
   // coefficients' rounding.
-  EXPECT_NEAR(CalcW(5, 4, 0.5), 0.575, 1e-15);
+  EXPECT_NEAR(CalcW(Spline, 4, 0.5), 0.575, 1e-15);
 }
 
 }  // namespace

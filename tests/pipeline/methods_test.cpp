@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "methods.h"
 #include "pixel_test_support.h"
 
@@ -24,20 +26,22 @@ class MethodNames : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(MethodNames, MethodAndWindow) {
   const NameRow& row = GetParam();
-  MethodChoice m{};
+  // The tables' own numbers: each stage's enumeration keeps them.
+  const auto numbered = [](auto choice) { return std::pair{static_cast<int>(choice.method), choice.n}; };
+  std::pair<int, int> m;
   switch (row.stage) {
     case Stage::kZoom:
-      m = LookupHokan(row.text);
+      m = numbered(LookupHokan(row.text));
       break;
     case Stage::kSmooth:
-      m = LookupAve(row.text);
+      m = numbered(LookupAve(row.text));
       break;
     case Stage::kSharpen:
-      m = LookupEdge(row.text, row.coefE);
+      m = numbered(LookupEdge(row.text, row.coefE));
       break;
   }
-  EXPECT_EQ(m.method, row.method) << row.text;
-  EXPECT_EQ(m.n, row.n) << row.text;
+  EXPECT_EQ(m.first, row.method) << row.text;
+  EXPECT_EQ(m.second, row.n) << row.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, MethodNames,

@@ -208,20 +208,23 @@ TEST(SharpenEdges, PictureBesideGreyOutsideArea) {
 TEST(CalcW2, KernelsSumToOne) {
   // The weights of every kernel add up to 1 for any strength (to within the
   // rounding of the divisions).
-  const struct { int method, size; } kernels[] = {{5, 3}, {6, 5}, {7, 5}};
+  const struct {
+    Sharpening method;
+    int size;
+  } kernels[] = {{Sharpening::AllDirections3, 3}, {Sharpening::AllDirections5, 5}, {Sharpening::AllDirectionsS5, 5}};
   for (const auto& k : kernels) {
     for (double c : {-3.0, -1.0, 0.5, 1.0, 7.0, 20.0}) {
       double sum = 0.0;
       for (int I = 0; I < k.size; ++I)
         for (int J = 0; J < k.size; ++J) sum += CalcW2(c, k.method, k.size, J, I);
-      EXPECT_NEAR(sum, 1.0, 1e-13) << "method " << k.method << " c " << c;
+      EXPECT_NEAR(sum, 1.0, 1e-13) << "method " << static_cast<int>(k.method) << " c " << c;
     }
   }
-  EXPECT_EQ(CalcW2(1.0, 7, 5, 0, 0), -1.0 / 21.0);
-  EXPECT_EQ(CalcW2(1.0, 7, 5, 1, 1), 0.0);
-  EXPECT_EQ(CalcW2(1.0, 7, 5, 2, 1), 6.0 / 21.0);
-  EXPECT_EQ(CalcW2(2.0, 5, 3, 1, 1), 16.0 / 9.0 + 1.0);
-  EXPECT_EQ(CalcW2(1.0, 0, 1, 0, 0), 1.0);
+  EXPECT_EQ(CalcW2(1.0, Sharpening::AllDirectionsS5, 5, 0, 0), -1.0 / 21.0);
+  EXPECT_EQ(CalcW2(1.0, Sharpening::AllDirectionsS5, 5, 1, 1), 0.0);
+  EXPECT_EQ(CalcW2(1.0, Sharpening::AllDirectionsS5, 5, 2, 1), 6.0 / 21.0);
+  EXPECT_EQ(CalcW2(2.0, Sharpening::AllDirections3, 3, 1, 1), 16.0 / 9.0 + 1.0);
+  EXPECT_EQ(CalcW2(1.0, Sharpening::None, 1, 0, 0), 1.0);
 }
 
 }  // namespace

@@ -174,12 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Methods, GreyNeighbours,
 TEST(CalcW3, GaussianWeightsAreTheBinomialProducts) {
   const int g3[3] = {1, 2, 1}, g5[5] = {1, 4, 6, 4, 1};
   for (int I = 0; I < 3; ++I)
-    for (int J = 0; J < 3; ++J) EXPECT_EQ(CalcW3(3, 3, J, I), g3[I] * g3[J] / 16.0) << "(" << J << ", " << I << ")";
+    for (int J = 0; J < 3; ++J)
+      EXPECT_EQ(CalcW3(Smoothing::Gaussian3, 3, J, I), g3[I] * g3[J] / 16.0) << "(" << J << ", " << I << ")";
   for (int I = 0; I < 5; ++I)
-    for (int J = 0; J < 5; ++J) EXPECT_EQ(CalcW3(4, 5, J, I), g5[I] * g5[J] / 256.0) << "(" << J << ", " << I << ")";
-  EXPECT_EQ(CalcW3(1, 3, 0, 2), 1.0 / 9.0);
-  EXPECT_EQ(CalcW3(2, 5, 4, 1), 0.04);
-  EXPECT_EQ(CalcW3(0, 1, 0, 0), 1.0);
+    for (int J = 0; J < 5; ++J)
+      EXPECT_EQ(CalcW3(Smoothing::Gaussian5, 5, J, I), g5[I] * g5[J] / 256.0) << "(" << J << ", " << I << ")";
+  EXPECT_EQ(CalcW3(Smoothing::MovingAverage3, 3, 0, 2), 1.0 / 9.0);
+  EXPECT_EQ(CalcW3(Smoothing::MovingAverage5, 5, 4, 1), 0.04);
+  EXPECT_EQ(CalcW3(Smoothing::None, 1, 0, 0), 1.0);
 }
 
 }  // namespace

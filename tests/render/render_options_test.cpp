@@ -12,7 +12,10 @@
 namespace morlinde::render {
 namespace {
 
-std::string NameOf(const pipeline::MethodRow* row) { return row ? std::string(row->name) : "(none)"; }
+template <class Method>
+std::string NameOf(const pipeline::MethodRow<Method>* row) {
+  return row ? std::string(row->name) : "(none)";
+}
 
 TEST(RenderOptionsTest, DefaultsAreTheStartUpModes) {
   const RenderOptions o = ParseRenderOptions({"in.png", "out.bmp"});
@@ -153,7 +156,7 @@ TEST(RenderUsageTest, ListsEveryOptionWithItsTrueDefault) {
 TEST(RenderUsageTest, ListsTheMethodNamesInTableOrder) {
   const auto listed = [](const auto& table) {
     std::string names;
-    for (const pipeline::MethodRow& row : table) names += (names.empty() ? "" : " | ") + std::string(row.option);
+    for (const auto& row : table) names += (names.empty() ? "" : " | ") + std::string(row.option);
     return names;
   };
   const std::string help = RenderUsage();

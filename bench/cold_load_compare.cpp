@@ -121,18 +121,18 @@ int main(int argc, char** argv) {
       {"load as the window does",
        [&] {
          Raster24 bmp0;
-         imageio::CnvToBmp(imageio::kJpeg, path, bmp0, window, threads);
+         imageio::CnvToBmp(imageio::PictureKind::Jpeg, path, bmp0, window, threads);
        }},
       {"load, statistics after",
        [&] {
          Raster24 bmp0;
-         imageio::CnvToBmp(imageio::kJpeg, path, bmp0);
+         imageio::CnvToBmp(imageio::PictureKind::Jpeg, path, bmp0);
          after = pipeline::StatsOf(bmp0, threads);
        }},
       {"load on one core",
        [&] {
          Raster24 bmp0;
-         imageio::CnvToBmp(imageio::kJpeg, path, bmp0, oneCore, 1);
+         imageio::CnvToBmp(imageio::PictureKind::Jpeg, path, bmp0, oneCore, 1);
        }},
   };
   const std::string loadBefore = LoadAverage();

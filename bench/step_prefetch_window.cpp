@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     ViewerState s;
     auto t0 = std::chrono::steady_clock::now();
-    imageio::CnvToBmp(imageio::kJpeg, scripted.path.toStdString(), s.bmp0);
+    imageio::CnvToBmp(imageio::PictureKind::Jpeg, scripted.path.toStdString(), s.bmp0);
     auto t1 = std::chrono::steady_clock::now();
     pipeline::CalcAve(s);
     auto t2 = std::chrono::steady_clock::now();

@@ -1,6 +1,6 @@
 // libFuzzer entry into the real loader: bytes in, the decoder of one kind
-// with every limit on, nothing else.  MORLINDE_FUZZ_KIND names the kind
-// code, so each kind gets its own binary and corpus.
+// with every limit on, nothing else.  MORLINDE_FUZZ_KIND names the
+// picture kind, so each kind gets its own binary and corpus.
 #include <QCoreApplication>
 
 #include <cstddef>

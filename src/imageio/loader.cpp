@@ -153,24 +153,24 @@ class RasterSink final : public RowSink {
   bool begun_ = false;
 };
 
-QImage Decode(int code, std::span<const std::uint8_t> file, RowSink& sink) {
+QImage Decode(PictureKind code, std::span<const std::uint8_t> file, RowSink& sink) {
   switch (code) {
-    case kBmp:
+    case PictureKind::Bmp:
       return DecodeBmp(file);
-    case kJpeg:
+    case PictureKind::Jpeg:
       return DecodeJpeg(file, &sink);
-    case kTiff:
+    case PictureKind::Tiff:
       return DecodeTiff(file);
-    case kGif:
+    case PictureKind::Gif:
       return DecodeGif(file);
-    case kPng:
+    case PictureKind::Png:
       return DecodePng(file);
     default:
       return QImage();
   }
 }
 
-void CheckKind(int code, const QString& what) {
+void CheckKind(PictureKind code, const QString& what) {
   if (KindFormatName(code).empty()) {
     Fail(QStringLiteral("The file %1 is not a BMP, JPEG, TIFF, GIF or PNG picture.").arg(what));
   }
@@ -180,8 +180,8 @@ void CheckKind(int code, const QString& what) {
 // cores.  Either the decoder writes rows that need nothing more straight
 // into a raster of its own, counted on the other core while it decodes, or
 // it gives an image that is converted first and counted after.
-void Load(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0, PictureStats* stats,
-          int threads, const CarryOn& carryOn = {}) {
+void Load(PictureKind code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0,
+          PictureStats* stats, int threads, const CarryOn& carryOn = {}) {
   CheckKind(code, what);
   pipeline::RowStats rows(threads);
   RasterSink sink(stats ? &rows : nullptr, carryOn);
@@ -213,18 +213,18 @@ void Load(int code, std::span<const std::uint8_t> file, const QString& what, Ras
 
 }  // namespace
 
-void DecodePicture(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0) {
+void DecodePicture(PictureKind code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0) {
   Load(code, file, what, bmp0, nullptr, 1);
 }
 
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0) {
+void CnvToBmp(PictureKind code, const std::string& path, Raster24& bmp0) {
   const QString what = Quoted(QFile::decodeName(path.c_str()));
   CheckKind(code, what);
   const std::vector<std::uint8_t> file = ReadPictureFile(path);
   Load(code, file, what, bmp0, nullptr, 1);
 }
 
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
+void CnvToBmp(PictureKind code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
               const CarryOn& carryOn) {
   const QString what = Quoted(QFile::decodeName(path.c_str()));
   CheckKind(code, what);

@@ -9,22 +9,24 @@
 #include <string>
 
 #include "decode_limits.h"
+#include "picture_kind.h"
 #include "picture_stats.h"
 #include "raster24.h"
 
 namespace morlinde::imageio {
 
-// Decodes the file of kind code kBmp..kPng (picture_kind.h) at path (the
-// system's bytes, which need not be UTF-8) into bmp0 as a 24-bit raster,
-// choosing the decoder by the code alone (a PNG named .jpg fails as a JPEG).
+// Decodes the file of kind code, PictureKind::Bmp..Png (picture_kind.h), at
+// path (the system's bytes, which need not be UTF-8) into bmp0 as a 24-bit
+// raster, choosing the decoder by the kind alone (a PNG named .jpg fails as
+// a JPEG).
 // Only regular files are read.  The first frame is taken, EXIF orientation is
 // applied, an embedded colour profile is converted to sRGB and transparent
 // pixels are laid onto white.  Throws platform::PlatformError with an English
 // text naming the file when it cannot be opened or decoded, is too large, has
 // no pixels or declares more than its data can hold (decode_limits.h); bmp0
-// is left unchanged then.  The clipboard (kClipboard) is no file: its picture
+// is left unchanged then.  The clipboard (PictureKind::Clipboard) is no file: its picture
 // goes through ImageToRaster.
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0);
+void CnvToBmp(PictureKind code, const std::string& path, Raster24& bmp0);
 
 // CnvToBmp and CalcAve together, the way every load of a file takes: the
 // picture into bmp0 and its six statistics into stats, computed on up to
@@ -39,12 +41,12 @@ void CnvToBmp(int code, const std::string& path, Raster24& bmp0);
 // may wait before it answers, and when it answers false the load throws
 // like a failed one.
 using CarryOn = std::function<bool()>;
-void CnvToBmp(int code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
+void CnvToBmp(PictureKind code, const std::string& path, Raster24& bmp0, PictureStats& stats, int threads,
               const CarryOn& carryOn = {});
 
 // The same decoding for a file already in memory; what names the file in
 // messages.  The one entry the fuzzer drives.
-void DecodePicture(int code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0);
+void DecodePicture(PictureKind code, std::span<const std::uint8_t> file, const QString& what, Raster24& bmp0);
 
 // The same conversion for a picture already in memory (the clipboard road).
 // Throws like CnvToBmp; out is left unchanged then.

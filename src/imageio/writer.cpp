@@ -29,8 +29,8 @@ void WritePicture(const Raster24& picture, const std::string& path) {
 
 bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress) {
   const std::string what = Quoted(path);
-  const int code = KindCodeForPath(path);
-  if (code < kBmp) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
+  const PictureKind code = KindForPath(path);
+  if (!IsFileKind(code)) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
   if (picture.Empty()) Fail(what, "there is no picture.");
 
   // Everything goes to a temporary file beside the target; only a complete
@@ -39,7 +39,7 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
   ReplacingFile file(path);
   if (!file.Begin()) Fail(what, file.Error().message());
   const std::int64_t height = picture.Height();
-  const std::int64_t total = code == kGif ? 2 * height : height;
+  const std::int64_t total = code == PictureKind::Gif ? 2 * height : height;
   RowsDone rowsDone;
   if (progress) {
     rowsDone = [&progress, total](int rows) { return progress(rows, total); };
@@ -47,16 +47,16 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
   }
   try {
     switch (code) {
-      case kBmp:
+      case PictureKind::Bmp:
         WriteBmp(picture, file, rowsDone);
         break;
-      case kGif:
+      case PictureKind::Gif:
         WriteGif(picture, file, rowsDone);
         break;
-      case kPng:
+      case PictureKind::Png:
         WritePng(picture, file, rowsDone);
         break;
-      case kTiff:
+      case PictureKind::Tiff:
         WriteTiff(picture, file, rowsDone);
         break;
       default:

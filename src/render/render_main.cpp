@@ -30,13 +30,13 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int Render(const render::RenderOptions& options) {
-  const int input_kind = imageio::KindCodeForPath(options.input);
-  if (input_kind < imageio::kBmp) {
+  const imageio::PictureKind input_kind = imageio::KindForPath(options.input);
+  if (!imageio::IsFileKind(input_kind)) {
     std::cerr << "morlinde-render: " << options.input << ": not a .bmp, .jpg, .tif, .gif or .png file\n";
     return kExitFailure;
   }
   // Refused before the work, so a long render never ends in nothing.
-  if (imageio::KindCodeForPath(options.output) < imageio::kBmp) {
+  if (!imageio::IsFileKind(imageio::KindForPath(options.output))) {
     std::cerr << "morlinde-render: " << options.output
               << ": the output name does not end in .bmp, .jpg, .tif, .gif or .png\n";
     return kExitFailure;

@@ -22,8 +22,8 @@
 namespace morlinde::shell {
 
 void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
-  const int code = fromClipboard ? imageio::kClipboard : imageio::KindCodeForPath(path);
-  if (code == imageio::kRefused) {
+  const imageio::PictureKind code = fromClipboard ? imageio::PictureKind::Clipboard : imageio::KindForPath(path);
+  if (code == imageio::PictureKind::Refused) {
     platform::MessageBoxOk(QStringLiteral("入力画像がbmp,jpg,tif,gif,pngではありません。"));
     return;
   }
@@ -32,7 +32,7 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   // caption shows stay those of the previous picture; only CurrentFile has
   // moved on, so that the next step goes on from the file that failed.
   PictureStats stats;
-  if (code == imageio::kClipboard) {
+  if (code == imageio::PictureKind::Clipboard) {
     Prefetch().NewPicture();
     imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
     stats = pipeline::StatsOf(state_.bmp0, pipeline::FastThreads());

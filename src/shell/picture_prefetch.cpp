@@ -17,8 +17,8 @@ bool PrefetchSwitchedOff() {
 }
 
 bool DecodableAhead(const std::string& path) {
-  const int code = imageio::KindCodeForPath(path);
-  return code != imageio::kRefused && code != imageio::kClipboard;
+  const imageio::PictureKind code = imageio::KindForPath(path);
+  return code != imageio::PictureKind::Refused && code != imageio::PictureKind::Clipboard;
 }
 
 // Two workers: while the user flips through a folder, the picture a step
@@ -38,7 +38,7 @@ std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, st
     slideshow::WaitForForeground(stop);
     return !stop.stop_requested();
   };
-  imageio::CnvToBmp(imageio::KindCodeForPath(path), path, picture.raster, picture.stats, 1, carryOn);
+  imageio::CnvToBmp(imageio::KindForPath(path), path, picture.raster, picture.stats, 1, carryOn);
   return picture;
 }
 

@@ -43,7 +43,7 @@ std::optional<QString> ChooseSavePath(QString& lastName) {
 // A name of none of the five kinds is refused before anything is written
 // or rendered.
 bool SavableName(const QString& path) {
-  if (imageio::KindCodeForPath(path.toStdString()) != imageio::kRefused) return true;
+  if (imageio::KindForPath(path.toStdString()) != imageio::PictureKind::Refused) return true;
   platform::MessageBoxOk(QStringLiteral("保存画像がbmp,jpg,tif,gif,pngではありません。"));
   return false;
 }

@@ -8,7 +8,7 @@
 
 namespace morlinde::slideshow {
 
-bool IsPictureName(std::string_view name) { return imageio::KindCodeForPath(name) != imageio::kRefused; }
+bool IsPictureName(std::string_view name) { return imageio::KindForPath(name) != imageio::PictureKind::Refused; }
 
 std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
   const std::string folder = platform::ExtractFilePath(currentFile);

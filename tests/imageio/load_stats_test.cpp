@@ -144,7 +144,7 @@ TEST_P(LoadStatsTest, PictureAndStatisticsAsDecodingThenCountingGiveThem) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     Raster24 bmp0;
     PictureStats stats;
-    CnvToBmp(KindCodeForPath(path), path, bmp0, stats, threads);
+    CnvToBmp(KindForPath(path), path, bmp0, stats, threads);
     EXPECT_TRUE(testing::SamePixels(bmp0, expected));
     ExpectSameBits(stats, pipeline::AveOf(reference));
   }
@@ -176,17 +176,18 @@ TEST_P(FailedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
 
   Raster24 bmp0;
   PictureStats stats;
-  CnvToBmp(kJpeg, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
+  CnvToBmp(PictureKind::Jpeg, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
   Raster24 before;
   before.CopyFrom(bmp0);
   const PictureStats statsBefore = stats;
 
-  EXPECT_THROW(CnvToBmp(kJpeg, QFile::encodeName(path).toStdString(), bmp0, stats, 2), platform::PlatformError);
+  EXPECT_THROW(CnvToBmp(PictureKind::Jpeg, QFile::encodeName(path).toStdString(), bmp0, stats, 2),
+               platform::PlatformError);
   EXPECT_TRUE(testing::SamePixels(bmp0, before));
   ExpectSameBits(stats, statsBefore);
 
   stats = {};
-  CnvToBmp(kJpeg, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
+  CnvToBmp(PictureKind::Jpeg, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
   ExpectSameBits(stats, statsBefore);
 }
 
@@ -276,10 +277,11 @@ TEST(AbandonedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
   WritePicture(pattern, good);
   Raster24 bmp0;
   PictureStats stats;
-  CnvToBmp(kBmp, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
+  CnvToBmp(PictureKind::Bmp, QFile::encodeName(good).toStdString(), bmp0, stats, 2);
   const PictureStats statsBefore = stats;
 
-  const std::pair<const char*, int> kinds[] = {{"a.jpg", kJpeg}, {"a.png", kPng}, {"a.bmp", kBmp}};
+  const std::pair<const char*, PictureKind> kinds[] = {
+      {"a.jpg", PictureKind::Jpeg}, {"a.png", PictureKind::Png}, {"a.bmp", PictureKind::Bmp}};
   for (const auto& [name, code] : kinds) {
     SCOPED_TRACE(name);
     const QString path = dir.filePath(QString::fromLatin1(name));

@@ -37,7 +37,7 @@ class LoaderTest : public ::testing::Test {
 
   // Loads by the extension rule, as every entry point does.
   void Load(const QString& path, Raster24& out) const {
-    CnvToBmp(KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), out);
+    CnvToBmp(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), out);
   }
 
   QTemporaryDir dir_;
@@ -364,8 +364,8 @@ TEST(FuzzRegressionTest, EveryKeptInputEndsCleanly) {
   int decoded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MORLINDE_FUZZ_REGRESSIONS)) {
     const std::string path = entry.path().string();
-    const int code = KindCodeForPath(path);
-    ASSERT_GE(code, kBmp) << path;
+    const PictureKind code = KindForPath(path);
+    ASSERT_TRUE(IsFileKind(code)) << path;
     Raster24 out;
     try {
       CnvToBmp(code, path, out);

@@ -460,7 +460,7 @@ TEST_P(TiffLayoutTest, LoadsLikeTheToolkitDecoder) {
   if (c.toolkit == Toolkit::kMisreads) GTEST_SKIP() << "the toolkit's decoder misreads this layout";
   const QByteArray file = WriteTiff({c.layout});
   Raster24 ours;
-  DecodePicture(kTiff, Bytes(file), QStringLiteral("\"ours.tif\""), ours);
+  DecodePicture(PictureKind::Tiff, Bytes(file), QStringLiteral("\"ours.tif\""), ours);
   Raster24 toolkit;
   ImageToRaster(DecodeWithToolkit(Bytes(file), "tiff"), toolkit);
   ASSERT_EQ(ours.Width(), toolkit.Width());
@@ -502,7 +502,7 @@ TEST(TiffDecoderTest, EmbeddedProfileBecomesTheColourSpace) {
 
   // Red 128 in linear light is about 188 in sRGB's encoding.
   Raster24 raster;
-  DecodePicture(kTiff, Bytes(file), QStringLiteral("\"linear.tif\""), raster);
+  DecodePicture(PictureKind::Tiff, Bytes(file), QStringLiteral("\"linear.tif\""), raster);
   EXPECT_NEAR(testing::PixelAt(raster, 0, 0).r, 188, 2) << testing::BgrText(testing::PixelAt(raster, 0, 0));
 }
 
@@ -728,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TiffRefusalTest, ::testing::ValuesIn(kRefusalCas
 TEST(TiffDecoderTest, LoaderNamesTheFileAndTheReason) {
   Raster24 raster(2, 2);
   try {
-    DecodePicture(kTiff, Bytes(Build({.width = 4000, .height = 4000, .declared_bytes = 200, .data_bytes = 200})),
+    DecodePicture(PictureKind::Tiff,
+                  Bytes(Build({.width = 4000, .height = 4000, .declared_bytes = 200, .data_bytes = 200})),
                   QStringLiteral("\"bomb.tif\""), raster);
     FAIL() << "a bomb was decoded";
   } catch (const platform::PlatformError& e) {

@@ -51,7 +51,7 @@ QFile::Permissions OwnerGroupOther(const QString& path) {
 
 Raster24 LoadBack(const QString& path) {
   Raster24 back;
-  CnvToBmp(KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), back);
+  CnvToBmp(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), back);
   return back;
 }
 
@@ -483,7 +483,7 @@ TEST_P(ByteNameTest, WritesUnderExactlyThoseBytes) {
   WritePicture(picture, path);
   EXPECT_EQ(ByteEntries(folder), std::vector<std::string>{c.name});
   Raster24 back;
-  CnvToBmp(KindCodeForPath(path), path, back);
+  CnvToBmp(KindForPath(path), path, back);
   EXPECT_TRUE(SamePixels(back, picture));
 }
 

@@ -96,7 +96,7 @@ TEST_P(RenderByteNameTest, ReadsAndWritesExactlyThoseBytes) {
   EXPECT_EQ(ByteEntries(folder), expected);
 
   Raster24 written;
-  imageio::CnvToBmp(imageio::KindCodeForPath(c.output), folder + c.output, written);
+  imageio::CnvToBmp(imageio::KindForPath(c.output), folder + c.output, written);
   EXPECT_TRUE(imageio::testing::SamePixels(written, Expected(source)));
 }
 

@@ -31,7 +31,7 @@ using testing::RunRender;
 
 Raster24 Load(const QString& path) {
   Raster24 raster;
-  imageio::CnvToBmp(imageio::KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
+  imageio::CnvToBmp(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
   return raster;
 }
 

@@ -101,7 +101,7 @@ TEST_P(FileNameRoads, ThePictureIsReachedUnderExactlyItsBytes) {
   EXPECT_EQ(Entries(), expected);
   if (!row.saved_as.empty()) {
     Raster24 saved;
-    imageio::CnvToBmp(imageio::kPng, Folder() + row.saved_as, saved);
+    imageio::CnvToBmp(imageio::PictureKind::Png, Folder() + row.saved_as, saved);
     EXPECT_TRUE(SamePixels(saved, form->Image1->Picture()));
   }
 }

@@ -38,7 +38,7 @@ class SaveTest : public HandlerTest {
   // The file as the loader reads it.
   static Raster24 Read(const QString& path) {
     Raster24 raster;
-    imageio::CnvToBmp(imageio::KindCodeForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
+    imageio::CnvToBmp(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
     return raster;
   }
 

@@ -251,7 +251,7 @@ TEST_F(ModalTest, SaveWritesThePictureShownWhenAsked) {
                                   });
   ASSERT_EQ(seen, QStringLiteral("QFileDialog"));
   Raster24 saved;
-  imageio::CnvToBmp(imageio::kBmp, target.toStdString(), saved);
+  imageio::CnvToBmp(imageio::PictureKind::Bmp, target.toStdString(), saved);
   EXPECT_TRUE(SamePixels(saved, shown));
 }
 

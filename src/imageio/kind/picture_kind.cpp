@@ -8,41 +8,42 @@ namespace morlinde::imageio {
 namespace {
 
 struct KindRow {
-  int code;
+  PictureKind kind;
   std::string_view extension;
   std::string_view format;
   std::string_view display;
 };
 
 constexpr KindRow kKinds[] = {
-    {kBmp, ".bmp", "bmp", "BMP"}, {kJpeg, ".jpg", "jpeg", "JPEG"}, {kTiff, ".tif", "tiff", "TIFF"},
-    {kGif, ".gif", "gif", "GIF"}, {kPng, ".png", "png", "PNG"},
+    {PictureKind::Bmp, ".bmp", "bmp", "BMP"},    {PictureKind::Jpeg, ".jpg", "jpeg", "JPEG"},
+    {PictureKind::Tiff, ".tif", "tiff", "TIFF"}, {PictureKind::Gif, ".gif", "gif", "GIF"},
+    {PictureKind::Png, ".png", "png", "PNG"},
 };
 
-const KindRow* RowForCode(int code) {
+const KindRow* RowFor(PictureKind kind) {
   for (const KindRow& row : kKinds) {
-    if (row.code == code) return &row;
+    if (row.kind == kind) return &row;
   }
   return nullptr;
 }
 
 }  // namespace
 
-int KindCodeForPath(std::string_view path) {
+PictureKind KindForPath(std::string_view path) {
   const std::string ext = platform::ExtractFileExt(path);
   for (const KindRow& row : kKinds) {
-    if (platform::SameTextIgnoringCase(ext, row.extension)) return row.code;
+    if (platform::SameTextIgnoringCase(ext, row.extension)) return row.kind;
   }
-  return kRefused;
+  return PictureKind::Refused;
 }
 
-std::string_view KindFormatName(int code) {
-  const KindRow* row = RowForCode(code);
+std::string_view KindFormatName(PictureKind kind) {
+  const KindRow* row = RowFor(kind);
   return row ? row->format : std::string_view{};
 }
 
-std::string_view KindDisplayName(int code) {
-  const KindRow* row = RowForCode(code);
+std::string_view KindDisplayName(PictureKind kind) {
+  const KindRow* row = RowFor(kind);
   return row ? row->display : std::string_view{};
 }
 

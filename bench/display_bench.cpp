@@ -91,7 +91,7 @@ void Zoom(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path
     if (threads == 0) {
       ImgZoom(x.s, x.A, x.W, x.H, w.width, w.height);
     } else {
-      ImgZoomFast(x.s, x.A, x.W, x.H, w.width, w.height, threads);
+      ImgZoomFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.s.bmp0, x.A, threads);
     }
     benchmark::DoNotOptimize(x.A.Bits());
   }
@@ -107,7 +107,7 @@ void Smooth(benchmark::State& st, Workload w, Mode m, int threads, KernelPath pa
     if (threads == 0) {
       ImgAve(x.s, x.A, x.B, x.W, x.H, w.width, w.height);
     } else {
-      ImgAveFast(x.s, x.A, x.B, x.W, x.H, w.width, w.height, threads);
+      ImgAveFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.A, x.B, threads);
     }
     benchmark::DoNotOptimize(x.A.Bits());
   }
@@ -121,7 +121,7 @@ void Sharpen(benchmark::State& st, Workload w, Mode m, int threads, KernelPath p
     if (threads == 0) {
       ImgEdge(x.s, x.A, x.B, x.W, x.H, w.width, w.height);
     } else {
-      ImgEdgeFast(x.s, x.A, x.B, x.W, x.H, w.width, w.height, threads);
+      ImgEdgeFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.A, x.B, threads);
     }
     benchmark::DoNotOptimize(x.B.Bits());
   }

@@ -144,7 +144,7 @@ void Compare(const Workload& w, const Mode& mode, int rounds) {
   // Stage inputs for the stage rows: the resampled picture.
   RenderDisplayFast(s, A, B, 2);
   Raster24 zoomed(w.width, w.height);
-  ImgZoomFast(s, zoomed, W, H, w.width, w.height, 2);
+  ImgZoomFast(PlanDisplay(s, W, H, w.width, w.height), s.bmp0, zoomed, 2);
   Raster24 SA, SB(w.width, w.height);
 
   const std::string prefix = std::string(w.name) + " " + mode.name;
@@ -155,17 +155,18 @@ void Compare(const Workload& w, const Mode& mode, int rounds) {
   };
   const Stage stages[] = {
       {"whole", [&](int t) { RenderDisplayFast(s, A, B, t); }, cvWhole},
-      {"zoom", [&](int t) { ImgZoomFast(s, A, W, H, w.width, w.height, t); }, cvZoom},
+      // Each stage row plans its redraw too, as the whole run does.
+      {"zoom", [&](int t) { ImgZoomFast(PlanDisplay(s, W, H, w.width, w.height), s.bmp0, A, t); }, cvZoom},
       {"smooth",
        [&](int t) {
          SA.CopyFrom(zoomed);
-         ImgAveFast(s, SA, SB, W, H, w.width, w.height, t);
+         ImgAveFast(PlanDisplay(s, W, H, w.width, w.height), SA, SB, t);
        },
        [&] {
          warped.copyTo(blurred);  // the same copy the Morlinde row pays
          cvSmooth();
        }},
-      {"sharpen", [&](int t) { ImgEdgeFast(s, zoomed, B, W, H, w.width, w.height, t); }, cvSharpen},
+      {"sharpen", [&](int t) { ImgEdgeFast(PlanDisplay(s, W, H, w.width, w.height), zoomed, B, t); }, cvSharpen},
   };
   cvWhole();  // OpenCV's stage inputs
   for (const Stage& st : stages) {

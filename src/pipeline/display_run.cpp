@@ -30,9 +30,10 @@ void RenderDisplayFast(const ViewerState& s, Raster24& A, Raster24& B, int threa
   A.SetSize(s.xsizeI, s.ysizeI);
   B.SetSize(s.xsizeI, s.ysizeI);
   if (A.Empty()) return;  // an area without pixels has nothing to compute
-  ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads);
-  ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
-  ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads);
+  const DisplayPlan plan = PlanDisplay(s, W, H, s.xsizeI, s.ysizeI);
+  ImgZoomFast(plan, s.bmp0, A, threads);
+  ImgAveFast(plan, A, B, threads);
+  ImgEdgeFast(plan, A, B, threads);
 }
 
 bool RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B, RunProgress& progress) {
@@ -62,9 +63,10 @@ bool RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B, RunProgress& 
   B.SetSize(s.xsizeI, s.ysizeI);
   if (A.Empty()) return progress.Report();
   try {
-    ImgZoomFast(s, A, W, H, s.xsizeI, s.ysizeI, threads, &progress);
-    ImgAveFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads, &progress);
-    ImgEdgeFast(s, A, B, W, H, s.xsizeI, s.ysizeI, threads, &progress);
+    const DisplayPlan plan = PlanDisplay(s, W, H, s.xsizeI, s.ysizeI);
+    ImgZoomFast(plan, s.bmp0, A, threads, &progress);
+    ImgAveFast(plan, A, B, threads, &progress);
+    ImgEdgeFast(plan, A, B, threads, &progress);
   } catch (const RunStopped&) {
     return false;
   }

@@ -43,11 +43,6 @@ FilterTaps MakeTaps(int n, const double* w) {
   return t;
 }
 
-void SetSpans(FilterPassPlan& p, const ViewerState& s, int W, int H, int width, int height) {
-  p.rows = PictureSpan(height, s.ratio, s.dY, H);
-  p.cols = PictureSpan(width, s.ratio, s.dX, W);
-}
-
 template <typename T>
 T* ThreadScratch(std::vector<T>& v, std::size_t count) {
   if (v.size() < count) v.resize(count);
@@ -56,12 +51,13 @@ T* ThreadScratch(std::vector<T>& v, std::size_t count) {
 
 }  // namespace
 
-FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int height) {
+FilterPassPlan PlanSmoothPass(const ViewerState& s, AxisSpan rows, AxisSpan cols) {
   FilterPassPlan p;
   const MethodChoice<Smoothing> m = LookupAve(s.Ave);
   p.smoothing = m.method;
   p.n = m.n;
-  SetSpans(p, s, W, H, width, height);
+  p.rows = rows;
+  p.cols = cols;
   if (m.method == Smoothing::None) {
     p.kind = FilterPassPlan::Kind::Copy;
   } else if (IsGaussian(m.method)) {
@@ -76,14 +72,15 @@ FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int
   return p;
 }
 
-FilterPassPlan PlanSharpenPass(const ViewerState& s, int W, int H, int width, int height) {
+FilterPassPlan PlanSharpenPass(const ViewerState& s, AxisSpan rows, AxisSpan cols) {
   FilterPassPlan p;
   const MethodChoice<Sharpening> m = LookupEdge(s.Edge, s.CoefE);
   p.sharpening = m.method;
   p.n = m.n;
   p.sharpen = true;
   p.c = s.CoefE;
-  SetSpans(p, s, W, H, width, height);
+  p.rows = rows;
+  p.cols = cols;
   if (m.method == Sharpening::None) {
     p.kind = FilterPassPlan::Kind::Copy;
   } else {

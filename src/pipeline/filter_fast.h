@@ -23,8 +23,9 @@ struct FilterPassPlan {
   AxisSpan cols;
 };
 
-FilterPassPlan PlanSmoothPass(const ViewerState& s, int W, int H, int width, int height);
-FilterPassPlan PlanSharpenPass(const ViewerState& s, int W, int H, int width, int height);
+// The passes over the output rows and columns on the picture.
+FilterPassPlan PlanSmoothPass(const ViewerState& s, AxisSpan rows, AxisSpan cols);
+FilterPassPlan PlanSharpenPass(const ViewerState& s, AxisSpan rows, AxisSpan cols);
 
 // Reads input, writes output rows [rowBegin, rowEnd).
 void FilterPassRows(const FilterPassPlan& plan, const Raster24& input, Raster24& output, int rowBegin, int rowEnd);

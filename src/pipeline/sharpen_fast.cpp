@@ -5,11 +5,9 @@
 
 namespace morlinde::pipeline {
 
-void ImgEdgeFast(const ViewerState& s, const Raster24& input, Raster24& output, int W, int H, int width, int height,
-                 int threads, RunProgress* progress) {
-  const FilterPassPlan plan = PlanSharpenPass(s, W, H, width, height);
+void ImgEdgeFast(const DisplayPlan& plan, const Raster24& input, Raster24& output, int threads, RunProgress* progress) {
   RunBands(
-      threads, height, [&](int r0, int r1) { FilterPassRows(plan, input, output, r0, r1); }, progress);
+      threads, plan.height, [&](int r0, int r1) { FilterPassRows(plan.sharpen, input, output, r0, r1); }, progress);
 }
 
 }  // namespace morlinde::pipeline

@@ -7,15 +7,12 @@
 
 namespace morlinde::pipeline {
 
-void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
-                int threads, RunProgress* progress) {
-  if (s.AveNum <= 0) return;
-  const FilterPassPlan plan = PlanSmoothPass(s, W, H, width, height);
+void ImgAveFast(const DisplayPlan& plan, Raster24& input, Raster24& output, int threads, RunProgress* progress) {
   Raster24* src = &input;
   Raster24* dst = &output;
-  for (int pass = 0; pass < s.AveNum; ++pass) {
+  for (int pass = 0; pass < plan.smoothPasses; ++pass) {
     RunBands(
-        threads, height, [&](int r0, int r1) { FilterPassRows(plan, *src, *dst, r0, r1); }, progress);
+        threads, plan.height, [&](int r0, int r1) { FilterPassRows(plan.smooth, *src, *dst, r0, r1); }, progress);
     std::swap(src, dst);
   }
   // After an odd number of passes the picture is in `output`: swap the

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "display_plan.h"
 #include "raster24.h"
 #include "run_progress.h"
-#include "viewer_state.h"
 
 namespace morlinde::pipeline {
 
 // The smoothing stage, same bytes as ImgAve, passes alternating between the
-// two rasters instead of copying back.  With s.AveNum >= 1 the smoothed
+// two rasters instead of copying back.  With one pass or more the smoothed
 // picture ends in `input` (as with ImgAve); `output` then holds an earlier
 // pass or the same picture, which the sharpening stage overwrites anyway.
 // With no pass neither raster is touched.
 // With a progress, each pass counts its rows into it (see RunBands).
-void ImgAveFast(const ViewerState& s, Raster24& input, Raster24& output, int W, int H, int width, int height,
-                int threads, RunProgress* progress = nullptr);
+void ImgAveFast(const DisplayPlan& plan, Raster24& input, Raster24& output, int threads,
+                RunProgress* progress = nullptr);
 
 }  // namespace morlinde::pipeline

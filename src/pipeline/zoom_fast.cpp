@@ -1,7 +1,6 @@
 #include "zoom_fast.h"
 
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,7 +12,7 @@
 
 namespace morlinde::pipeline {
 
-void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShiftTables* shift, Raster24& output,
+void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster24& source, Raster24& output,
                      int rowBegin, int rowEnd) {
   const int n = plan.m.n;
   const int width = output.Width();
@@ -51,7 +50,7 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
     std::memset(out, 128, static_cast<std::size_t>(cols.begin) * 3);
     std::memset(out + 3 * cols.end, 128, static_cast<std::size_t>(width - cols.end) * 3);
     const std::int32_t* qy = plan.rows.q.data() + static_cast<std::size_t>(r) * n;
-    for (int k = 0; k < n; ++k) b.Line[k] = s.bmp0.ScanLine(qy[k]);
+    for (int k = 0; k < n; ++k) b.Line[k] = source.ScanLine(qy[k]);
     const double* wy = plan.rows.w.data() + static_cast<std::size_t>(r) * n;
 
     if (plan.m.method == Interpolation::Nearest) {
@@ -100,13 +99,12 @@ void ImgZoomFastRows(const ViewerState& s, const ZoomPlan& plan, const ColourShi
   }
 }
 
-void ImgZoomFast(const ViewerState& s, Raster24& output, int W, int H, int width, int height, int threads,
+void ImgZoomFast(const DisplayPlan& plan, const Raster24& source, Raster24& output, int threads,
                  RunProgress* progress) {
-  const ZoomPlan plan = BuildZoomPlan(s, W, H, width, height);
-  std::unique_ptr<ColourShiftTables> shift;
-  if (HasColourShift(s)) shift = std::make_unique<ColourShiftTables>(s);
+  const ColourShiftTables* shift = plan.shift ? &*plan.shift : nullptr;
   RunBands(
-      threads, height, [&](int r0, int r1) { ImgZoomFastRows(s, plan, shift.get(), output, r0, r1); }, progress);
+      threads, plan.height, [&](int r0, int r1) { ImgZoomFastRows(plan.zoom, shift, source, output, r0, r1); },
+      progress);
 }
 
 }  // namespace morlinde::pipeline

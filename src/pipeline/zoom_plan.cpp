@@ -27,9 +27,10 @@ AxisSpan PictureSpan(int count, int ratio, int d, int limit) {
 
 namespace {
 
-void BuildAxis(ZoomAxis& axis, const MethodChoice<Interpolation>& m, int count, int ratio, int d, int limit) {
+void BuildAxis(ZoomAxis& axis, const MethodChoice<Interpolation>& m, AxisSpan span, int count, int ratio, int d,
+               int limit) {
   const int n = m.n;
-  axis.span = PictureSpan(count, ratio, d, limit);
+  axis.span = span;
   axis.pos.assign(count, 0.0);
   axis.q.assign(static_cast<std::size_t>(count) * n, 0);
   axis.w.assign(static_cast<std::size_t>(count) * n + 4, 0.0);
@@ -136,13 +137,13 @@ void PlanLanes(ZoomPlan& plan) {
 
 }  // namespace
 
-ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height) {
+ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height, AxisSpan rows, AxisSpan cols) {
   ZoomPlan plan;
   plan.m = LookupHokan(s.Hokan);
   plan.W = W;
   plan.H = H;
-  BuildAxis(plan.cols, plan.m, width, s.ratio, s.dX, W);
-  BuildAxis(plan.rows, plan.m, height, s.ratio, s.dY, H);
+  BuildAxis(plan.cols, plan.m, cols, width, s.ratio, s.dX, W);
+  BuildAxis(plan.rows, plan.m, rows, height, s.ratio, s.dY, H);
   const int n = plan.m.n;
   plan.wideEnd = plan.cols.span.begin;
   while (plan.wideEnd < plan.cols.span.end &&

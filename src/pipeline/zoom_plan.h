@@ -79,6 +79,8 @@ struct ZoomPlan {
   int srcEnd = 0;
 };
 
-ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height);
+// The resampler's tables for a W x H source in a width x height area, over
+// the output rows and columns on the picture (PictureSpan of each axis).
+ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height, AxisSpan rows, AxisSpan cols);
 
 }  // namespace morlinde::pipeline

@@ -185,7 +185,7 @@ TEST_P(ZoomParity, SameBytesAsImgZoom) {
           Raster24 expected(width, height), actual(width, height);
           ImgZoom(s, expected, src.w, src.h, width, height);
           const int threads = ThreadsOfRun(run);
-          ImgZoomFast(s, actual, src.w, src.h, width, height, threads);
+          ImgZoomFast(PlanDisplay(s, src.w, src.h, width, height), s.bmp0, actual, threads);
           const std::string diff = FirstDifference(expected, actual);
           ASSERT_EQ(diff, "") << "ratio " << ratio << ", source " << src.w << "x" << src.h << ", dX " << off.w
                               << ", dY " << off.h << ", CoefY " << shift.y << ", threads " << threads;
@@ -226,7 +226,7 @@ TEST_P(ZoomParityLarge, ReductionAndEnlargementOfPhotoSizedPictures) {
       s.dY = c.dY;
       Raster24 expected(c.width, c.height), actual(c.width, c.height);
       ImgZoom(s, expected, c.srcW, c.srcH, c.width, c.height);
-      ImgZoomFast(s, actual, c.srcW, c.srcH, c.width, c.height, ThreadsOfRun(run));
+      ImgZoomFast(PlanDisplay(s, c.srcW, c.srcH, c.width, c.height), s.bmp0, actual, ThreadsOfRun(run));
       ASSERT_EQ(FirstDifference(expected, actual), "") << zc.name << " at " << c.ratio << " %, source " << c.srcW << "x"
                                                        << c.srcH << ", threads " << ThreadsOfRun(run);
     }
@@ -286,7 +286,7 @@ TEST_P(SmoothParity, SameBytesAsImgAveForEveryPassCount) {
       fastB.CopyFrom(refB);
       ImgAve(s, refA, refB, 24, 18, g.width, g.height);
       const int threads = ThreadsOfRun(run);
-      ImgAveFast(s, fastA, fastB, 24, 18, g.width, g.height, threads);
+      ImgAveFast(PlanDisplay(s, 24, 18, g.width, g.height), fastA, fastB, threads);
       ASSERT_EQ(FirstDifference(refA, fastA), "")
           << passes << " passes, area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads " << threads;
       if (passes == 0) {
@@ -333,7 +333,7 @@ TEST_P(SharpenParity, SameBytesAsImgEdgeForEveryStrength) {
       ImgZoom(s, input, 24, 18, g.width, g.height);
       ImgEdge(s, input, expected, 24, 18, g.width, g.height);
       const int threads = ThreadsOfRun(run);
-      ImgEdgeFast(s, input, actual, 24, 18, g.width, g.height, threads);
+      ImgEdgeFast(PlanDisplay(s, 24, 18, g.width, g.height), input, actual, threads);
       ASSERT_EQ(FirstDifference(expected, actual), "")
           << "CoefE " << c << ", area " << g.width << "x" << g.height << " at " << g.ratio << " %, threads " << threads;
     }

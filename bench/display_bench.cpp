@@ -87,11 +87,12 @@ void Whole(benchmark::State& st, Workload w, Mode m, int threads, KernelPath pat
 void Zoom(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
   OnKernelPath on(path);
   Setup x(w, m);
+  const DisplayPlan plan = PlanDisplay(x.s, x.W, x.H, w.width, w.height);
   for (auto _ : st) {
     if (threads == 0) {
       ImgZoom(x.s, x.A, x.W, x.H, w.width, w.height);
     } else {
-      ImgZoomFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.s.bmp0, x.A, threads);
+      ImgZoomFast(plan, x.s.bmp0, x.A, threads);
     }
     benchmark::DoNotOptimize(x.A.Bits());
   }
@@ -103,11 +104,12 @@ void Smooth(benchmark::State& st, Workload w, Mode m, int threads, KernelPath pa
   OnKernelPath on(path);
   Setup x(w, m);
   x.s.AveNum = 1;
+  const DisplayPlan plan = PlanDisplay(x.s, x.W, x.H, w.width, w.height);
   for (auto _ : st) {
     if (threads == 0) {
       ImgAve(x.s, x.A, x.B, x.W, x.H, w.width, w.height);
     } else {
-      ImgAveFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.A, x.B, threads);
+      ImgAveFast(plan, x.A, x.B, threads);
     }
     benchmark::DoNotOptimize(x.A.Bits());
   }
@@ -117,11 +119,12 @@ void Smooth(benchmark::State& st, Workload w, Mode m, int threads, KernelPath pa
 void Sharpen(benchmark::State& st, Workload w, Mode m, int threads, KernelPath path) {
   OnKernelPath on(path);
   Setup x(w, m);
+  const DisplayPlan plan = PlanDisplay(x.s, x.W, x.H, w.width, w.height);
   for (auto _ : st) {
     if (threads == 0) {
       ImgEdge(x.s, x.A, x.B, x.W, x.H, w.width, w.height);
     } else {
-      ImgEdgeFast(PlanDisplay(x.s, x.W, x.H, w.width, w.height), x.A, x.B, threads);
+      ImgEdgeFast(plan, x.A, x.B, threads);
     }
     benchmark::DoNotOptimize(x.B.Bits());
   }

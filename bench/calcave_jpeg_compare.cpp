@@ -17,17 +17,14 @@
 
 #include "colour.h"
 #include "colour_fast.h"
+#include "cpu_time.h"
 #include "workloads.h"
 
 using namespace morlinde;
 
 namespace {
 
-double CpuNow() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using morlinde::bench::CpuNow;
 
 struct Times {
   std::vector<double> wall, cpu;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "colour.h"
+#include "cpu_time.h"
 #include "decoders.h"
 #include "fast_options.h"
 #include "file_bytes.h"
@@ -46,11 +47,7 @@ using namespace morlinde;
 
 namespace {
 
-double CpuNow() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using morlinde::bench::CpuNow;
 
 struct Times {
   Times(const char* n, std::function<void()> r) : name(n), run(std::move(r)) {}

@@ -22,6 +22,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "cpu_time.h"
 #include "display_run.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
@@ -36,11 +37,7 @@ using morlinde::bench::Workload;
 
 namespace {
 
-double CpuNow() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using morlinde::bench::CpuNow;
 
 // Wall time of one call, and the processor time all threads spent in it.
 std::pair<double, double> Millis(const std::function<void()>& f) {

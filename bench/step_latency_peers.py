@@ -130,14 +130,14 @@ class Xvfb:
 class Session:
     """One viewer started on the first picture of one folder."""
 
-    def __init__(self, name, spec, entries, size, env, log):
+    def __init__(self, name, setup, entries, size, env, log):
         self.name = name
-        self.spec = spec
+        self.setup = setup
         self.entries = entries
-        self.env = dict(env, **spec["env"])
+        self.env = dict(env, **setup["env"])
         first, _ = entries[0]
         fields = {"first": first, "folder": os.path.dirname(first), "w": size[0], "h": size[1]}
-        cmd = [part.format(**fields) for part in spec["cmd"]]
+        cmd = [part.format(**fields) for part in setup["cmd"]]
         self.proc = subprocess.Popen(cmd, env=self.env, stdout=log, stderr=log,
                                      start_new_session=True)
         self.window = None
@@ -170,7 +170,7 @@ class Session:
 
     def step(self, target, presses, gap_ms, timeout_ms):
         """Milliseconds from the first press to picture `target`, or None."""
-        out = run([PROBE, "step", self.box, self.spec["key"], str(presses), str(gap_ms),
+        out = run([PROBE, "step", self.box, self.setup["key"], str(presses), str(gap_ms),
                    self.entries[target][1], str(timeout_ms)], env=self.env,
                   timeout=timeout_ms / 1000 + 30)
         if out.returncode != 0:
@@ -202,8 +202,8 @@ def window_size(wid, env):
 
 def one_session(name, folder, entries, size, env, log, args, results):
     """Starts the viewer, rests and steps; records figures; False if it failed."""
-    spec = VIEWERS[name]
-    session = Session(name, spec, entries, size, env, log)
+    setup = VIEWERS[name]
+    session = Session(name, setup, entries, size, env, log)
     try:
         found = session.find_window(args.start_timeout)
         if not found:
@@ -216,7 +216,7 @@ def one_session(name, folder, entries, size, env, log, args, results):
         if results is None:  # a warm-up: only check that the key steps
             time.sleep(args.rest_ms / 1000)
             if session.step(1, 1, 0, args.step_timeout) is None:
-                say(f"  {name} ({folder}): the key {spec['key']} did not show the next picture")
+                say(f"  {name} ({folder}): the key {setup['key']} did not show the next picture")
                 return False
             return True
         target = 0

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "display_run.h"
 #include "encoders.h"
 #include "replacing_file.h"
@@ -37,11 +38,7 @@ using namespace morlinde;
 
 namespace {
 
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+double CpuSeconds() { return bench::CpuNow() / 1e3; }
 
 // VmRSS or VmHWM of this process in MB.
 double StatusMb(const char* key) {

@@ -1,6 +1,9 @@
 // Stepping through the pictures of the current picture's folder.
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "file_list.h"
 #include "main_window.h"
 #include "modal_dialog.h"
@@ -24,9 +27,10 @@ void TSDIAppForm::SetDirectoryLister(std::unique_ptr<slideshow::DirectoryLister>
 // obsolete stops.  The slide show waits instead, so that each of its ticks
 // shows its picture.
 void TSDIAppForm::StepFolderAndLoad(slideshow::Direction direction, StepLoad load) {
-  if (!slideshow::StepFolder(state_, *lister_, direction)) return;
+  std::vector<std::string> folder;
+  if (!slideshow::StepFolder(state_, *lister_, direction, &folder)) return;
   Prefetch().Stepped(direction, state_.CurrentFile);
-  if (load == StepLoad::WhenDecoded && Prefetch().DecodeForStep(state_.CurrentFile, *lister_)) return;
+  if (load == StepLoad::WhenDecoded && Prefetch().DecodeForStep(state_.CurrentFile, folder)) return;
   ImgGet(false, state_.CurrentFile);
 }
 

@@ -16,18 +16,14 @@ bool PrefetchSwitchedOff() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-bool DecodableAhead(const std::string& path) {
-  const imageio::PictureKind code = imageio::KindForPath(path);
-  return code != imageio::PictureKind::Refused && code != imageio::PictureKind::Clipboard;
-}
-
 // Two workers: while the user flips through a folder, the picture a step
 // waits for and the one beyond it are decoded side by side.
 constexpr int kWorkers = 2;
 }  // namespace
 
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop) {
-  if (!DecodableAhead(path)) return std::nullopt;
+  const imageio::PictureKind kind = imageio::KindForPath(path);
+  if (!imageio::IsFileKind(kind)) return std::nullopt;
   slideshow::DecodedPicture picture;
   // One core: the helper core of the display run would otherwise be held
   // for the whole decode, and a redraw would wait for it.  The values do
@@ -38,7 +34,7 @@ std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, st
     slideshow::WaitForForeground(stop);
     return !stop.stop_requested();
   };
-  imageio::CnvToBmp(imageio::KindForPath(path), path, picture.raster, picture.stats, 1, carryOn);
+  imageio::CnvToBmp(kind, path, picture.raster, picture.stats, 1, carryOn);
   return picture;
 }
 
@@ -98,16 +94,11 @@ void PicturePrefetch::Stepped(slideshow::Direction direction, const std::string&
   idle_.stop();
 }
 
-bool PicturePrefetch::DecodeForStep(const std::string& path, slideshow::DirectoryLister& lister) {
-  if (!enabled_ || landing_ != path || !DecodableAhead(path) || cache_->Holds(path)) return false;
-  std::vector<std::string> beyond;
-  try {
-    beyond = slideshow::ReadAheadInFolder(path, lister, travel_);
-  } catch (...) {
-    // Reading further ahead is a guess; the picture landed on is not.
-  }
+bool PicturePrefetch::DecodeForStep(const std::string& path, const std::vector<std::string>& folder) {
+  if (!enabled_ || landing_ != path || !imageio::IsFileKind(imageio::KindForPath(path)) || cache_->Holds(path))
+    return false;
   awaiting_ = path;
-  cache_->Request(path, beyond);
+  cache_->Request(path, slideshow::ReadAheadPaths(folder, path, travel_));
   return true;
 }
 

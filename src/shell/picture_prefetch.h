@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTimer>
 
@@ -45,11 +46,11 @@ class PicturePrefetch {
 
   // For the step that has just landed on path (Stepped): true when its
   // picture is not decoded yet and a worker now decodes it first, with the
-  // pictures beyond it in the direction of travel (the folder listed by
-  // lister); whenLanded tells when to load it.  False when the load should
-  // run now: the picture is held, reading ahead is off, or path is no file
-  // a worker can decode.
-  bool DecodeForStep(const std::string& path, slideshow::DirectoryLister& lister);
+  // pictures beyond it in the direction of travel (in folder, the pictures
+  // the step listed); whenLanded tells when to load it.  False when the load
+  // should run now: the picture is held, reading ahead is off, or path is no
+  // file a worker can decode.
+  bool DecodeForStep(const std::string& path, const std::vector<std::string>& folder);
 
   // Whether a step waits for its picture (DecodeForStep).
   bool Awaiting() const { return awaiting_.has_value(); }

@@ -19,8 +19,9 @@ std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& 
   return pictures;
 }
 
-bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {
-  const std::vector<std::string> list = FileGet(s.CurrentFile, lister);
+bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction, std::vector<std::string>* listed) {
+  std::vector<std::string> folder = FileGet(s.CurrentFile, lister);
+  const std::vector<std::string>& list = listed ? (*listed = std::move(folder)) : folder;
   const auto found = std::find(list.begin(), list.end(), s.CurrentFile);
   if (found == list.end()) return false;  // also for an empty list
   const std::size_t n = list.size();
@@ -32,9 +33,9 @@ bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {
   return true;
 }
 
-bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction) {
+bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction, std::vector<std::string>* listed) {
   if (!s.HasPicture() || s.IsClipboardPicture()) return false;
-  return FileSearch(s, lister, direction);
+  return FileSearch(s, lister, direction, listed);
 }
 
 }  // namespace morlinde::slideshow

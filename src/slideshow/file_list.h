@@ -25,13 +25,17 @@ std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& 
 // letter case included) and moves one place, wrapping at both ends.  On a
 // move sets CurrentFile to the new entry and ComSlide to " [i/N]" and
 // returns true; returns false and changes nothing when the folder has no
-// picture or CurrentFile is not among them.  Loads nothing.
-bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction);
+// picture or CurrentFile is not among them.  Loads nothing.  With listed,
+// the pictures as this search listed them go there too, so that reading
+// ahead needs no second listing.
+bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction,
+                std::vector<std::string>* listed = nullptr);
 
 // The stepping buttons and the slide-show tick: nothing for no picture or a
 // clipboard picture, otherwise FileSearch.  True when the caller must load
 // the new CurrentFile (ComSlide is to stay, so not through the entry points
 // that empty it).
-bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction);
+bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction,
+                std::vector<std::string>* listed = nullptr);
 
 }  // namespace morlinde::slideshow

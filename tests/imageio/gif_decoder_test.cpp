@@ -12,6 +12,7 @@
 
 #include "decode_limits.h"
 #include "decoders.h"
+#include "picture_files.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -180,9 +181,7 @@ GifFile Screen(int width, int height, std::optional<Palette> global, std::vector
   return GifFile{width, height, std::move(global), 0, std::move(frames)};
 }
 
-FileData Bytes(const QByteArray& file) {
-  return FileData(reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size()));
-}
+using testing::Bytes;
 
 ::testing::AssertionResult SamePixels(const QImage& ours, const QImage& expected) {
   if (ours.size() != expected.size()) {

@@ -23,9 +23,7 @@ using testing::EncodeJpeg;
 using testing::JpegColours;
 using testing::JpegRecipe;
 
-FileData Bytes(const QByteArray& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+using testing::Bytes;
 
 // Empty when both pictures have the same size and the same pixels,
 // otherwise where and how they first differ.

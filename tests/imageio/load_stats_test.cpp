@@ -23,6 +23,7 @@
 #include "loader.h"
 #include "picture_files.h"
 #include "picture_kind.h"
+#include "same_stats.h"
 #include "writer.h"
 
 namespace morlinde::imageio {
@@ -32,9 +33,7 @@ using testing::EncodeJpeg;
 using testing::JpegColours;
 using testing::JpegRecipe;
 
-FileData Bytes(const QByteArray& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+using testing::Bytes;
 
 QByteArray WithProfile(QColorSpace::NamedColorSpace space) {
   QImage image = testing::PatternImage(300, 200);
@@ -110,15 +109,7 @@ const LoadCase kCases[] = {
     {"bmp", "a.bmp", [] { return testing::Encode(testing::PatternImage(300, 200), "bmp"); }, DecodeBmp},
 };
 
-void ExpectSameBits(const PictureStats& got, const PictureStats& want) {
-  const double g[6] = {got.AveY, got.AveU, got.AveV, got.SigmaY, got.SigmaU, got.SigmaV};
-  const double w[6] = {want.AveY, want.AveU, want.AveV, want.SigmaY, want.SigmaU, want.SigmaV};
-  static const char* const kNames[] = {"AveY", "AveU", "AveV", "SigmaY", "SigmaU", "SigmaV"};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(g[i]), std::bit_cast<std::uint64_t>(w[i]))
-        << kNames[i] << ": " << g[i] << " against " << w[i];
-  }
-}
+using morlinde::testing::ExpectSameBits;
 
 class LoadStatsTest : public ::testing::TestWithParam<LoadCase> {
  protected:

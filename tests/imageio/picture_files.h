@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "raster24.h"
@@ -20,6 +22,11 @@ QImage PatternImage(int width, int height);
 
 // The same pattern as a raster.
 void FillPattern(Raster24& raster);
+
+// A file held in memory as the decoders take it.
+inline std::span<const std::uint8_t> Bytes(const QByteArray& file) {
+  return {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())};
+}
 
 // Writes bytes to a file, replacing it.
 void WriteBytes(const QString& path, const QByteArray& bytes);

@@ -229,9 +229,7 @@ QByteArray IccChunk(const QByteArray& profile) {
   return Chunk("iCCP", QByteArray("test profile\0\0", 14) + Deflate(profile));
 }
 
-FileData Bytes(const QByteArray& file) {
-  return FileData(reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size()));
-}
+using testing::Bytes;
 
 // Both pictures as non-premultiplied ARGB32 must agree in every byte,
 // transparent pixels' colour included.

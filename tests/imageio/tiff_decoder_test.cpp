@@ -275,9 +275,7 @@ QByteArray WriteTiff(const std::vector<TiffLayout>& pages, const QByteArray& icc
   return testing::ReadBytes(path);
 }
 
-FileData Bytes(const QByteArray& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+using testing::Bytes;
 
 std::string ArgbText(QRgb p) {
   return "(a " + std::to_string(qAlpha(p)) + ", r " + std::to_string(qRed(p)) + ", g " + std::to_string(qGreen(p)) +

@@ -105,9 +105,9 @@ const SumCase kCases[] = {
        for (int i = 0; i < 256; ++i) t[i] = i == 1 ? 1.0 : i == 2 ? 1.5 : 0.0;
      },
      [] {
-       std::vector<std::uint8_t> v(8192, 0);
+       std::vector<std::uint8_t> v(2 * 8192, 2);
+       std::fill_n(v.begin(), 8192, std::uint8_t{0});
        v[0] = 1;
-       v.insert(v.end(), 8192, 2);
        return v;
      }},
     {"one_chunk", 1 << 20, [](double* t) { SquaresAround(t, 200.5); }, [] { return Noise(100000, 8, 10); }},

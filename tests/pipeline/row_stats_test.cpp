@@ -13,6 +13,7 @@
 #include "colour_fast.h"
 #include "pixel_test_support.h"
 #include "row_stats.h"
+#include "same_stats.h"
 
 namespace morlinde::pipeline {
 namespace {
@@ -70,15 +71,7 @@ const Writer kWriters[] = {
     {"seven_rows_one_core", 7, 1}, {"all_at_once_two_cores", 1 << 30, 2},
 };
 
-void ExpectSameBits(const PictureStats& got, const PictureStats& want) {
-  const double g[6] = {got.AveY, got.AveU, got.AveV, got.SigmaY, got.SigmaU, got.SigmaV};
-  const double w[6] = {want.AveY, want.AveU, want.AveV, want.SigmaY, want.SigmaU, want.SigmaV};
-  static const char* const kNames[] = {"AveY", "AveU", "AveV", "SigmaY", "SigmaU", "SigmaV"};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(g[i]), std::bit_cast<std::uint64_t>(w[i]))
-        << kNames[i] << ": " << g[i] << " against " << w[i];
-  }
-}
+using morlinde::testing::ExpectSameBits;
 
 PictureStats Reference(const Raster24& bmp) {
   ViewerState s;

@@ -28,22 +28,26 @@ PrefetchCache::PrefetchCache(JobQueue& queue, DecodeFunction decode, IdentityFun
       memoryLimit_(memoryLimit),
       finished_(std::move(finished)) {}
 
-void PrefetchCache::Request(const std::vector<std::string>& neighbours) {
-  std::vector<std::string> wanted;
+namespace {
+
+// wanted, then the first neighbours not among them, at most kMaxNeighbours.
+std::vector<std::string> WithNeighbours(std::vector<std::string> wanted, const std::vector<std::string>& neighbours) {
+  const std::size_t limit = wanted.size() + PrefetchCache::kMaxNeighbours;
   for (const std::string& path : neighbours) {
-    if (wanted.size() == kMaxNeighbours) break;
+    if (wanted.size() == limit) break;
     if (std::find(wanted.begin(), wanted.end(), path) == wanted.end()) wanted.push_back(path);
   }
-  RequestWanted(std::move(wanted));
+  return wanted;
+}
+
+}  // namespace
+
+void PrefetchCache::Request(const std::vector<std::string>& neighbours) {
+  RequestWanted(WithNeighbours({}, neighbours));
 }
 
 void PrefetchCache::Request(const std::string& landing, const std::vector<std::string>& neighbours) {
-  std::vector<std::string> wanted{landing};
-  for (const std::string& path : neighbours) {
-    if (wanted.size() == kMaxNeighbours + 1) break;
-    if (std::find(wanted.begin(), wanted.end(), path) == wanted.end()) wanted.push_back(path);
-  }
-  RequestWanted(std::move(wanted));
+  RequestWanted(WithNeighbours({landing}, neighbours));
 }
 
 void PrefetchCache::RequestWanted(std::vector<std::string> wanted) {

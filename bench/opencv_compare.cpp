@@ -8,27 +8,30 @@
 // heaviest: warpAffine INTER_LANCZOS4, GaussianBlur 5x5 five times, filter2D
 // with the weighted 5x5 kernel.  OpenCV computes in fixed point and float,
 // so it is the speed to beat, not a source of the same bytes.
+//
+// After the table, one line per speed target: the measured ratio, its aim,
+// and whether it is met.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "cpu_time.h"
+#include "compute_floor.h"
 #include "display_run.h"
+#include "fast_options.h"
+#include "interleave.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
 #include "smooth_fast.h"
 #include "workloads.h"
 #include "zoom_fast.h"
+#include "zoom_plan.h"
 
 using namespace morlinde;
 using namespace morlinde::pipeline;
@@ -37,22 +40,8 @@ using morlinde::bench::Workload;
 
 namespace {
 
-using morlinde::bench::CpuNow;
-
-// Wall time of one call, and the processor time all threads spent in it.
-std::pair<double, double> Millis(const std::function<void()>& f) {
-  const double c0 = CpuNow();
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  const auto t1 = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), CpuNow() - c0};
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using morlinde::bench::Contender;
+using morlinde::bench::Interleave;
 
 cv::Mat Wrap(Raster24& r) { return cv::Mat(r.Height(), r.Width(), CV_8UC3, r.Bits(), r.Stride()); }
 
@@ -64,45 +53,20 @@ cv::Mat SharpenKernel(const ViewerState& s) {
   return k;
 }
 
-struct Contender {
-  std::string name;
-  std::function<void()> run;
-  std::vector<double> times;
-  std::vector<double> cpu;
-};
-
 struct Row {
-  std::string label;
+  std::string run;        // workload and mode, "W1 startup"
+  std::string stage;      // whole, zoom, smooth, sharpen
   double m1, m2, o1, o2;  // wall medians
   double c1, p1;          // processor-time medians, one thread: Morlinde, OpenCV
 };
 
 void Print(const Row& r) {
-  std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %7.2fx %7.2fx %7.2fx | %8.2f %8.2f %7.2fx\n", r.label.c_str(), r.m1, r.m2,
+  const std::string label = r.run + " " + r.stage;
+  std::printf("%-24s %8.2f %8.2f %8.2f %8.2f %7.2fx %7.2fx %7.2fx | %8.2f %8.2f %7.2fx\n", label.c_str(), r.m1, r.m2,
               r.o1, r.o2, r.m1 / r.o1, r.m2 / r.o1, r.m2 / r.o2, r.c1, r.p1, r.c1 / r.p1);
 }
 
-// Runs every contender once per round, in turn, and keeps the medians (wall
-// times, then processor times).
-std::vector<double> Interleave(std::vector<Contender>& cs, int rounds) {
-  for (Contender& c : cs) c.run();  // warm caches, the helper thread and OpenCV's pools
-  for (int r = 0; r < rounds; ++r) {
-    for (Contender& c : cs) {
-      const auto [wall, cpu] = Millis(c.run);
-      c.times.push_back(wall);
-      c.cpu.push_back(cpu);
-      // OpenCV's TBB workers spin a while after a parallel call; let them
-      // fall asleep so they do not eat into the next contender's time.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  std::vector<double> medians;
-  for (Contender& c : cs) medians.push_back(Median(c.times));
-  for (Contender& c : cs) medians.push_back(Median(c.cpu));
-  return medians;
-}
-
-void Compare(const Workload& w, const Mode& mode, int rounds) {
+std::vector<Row> Compare(const Workload& w, const Mode& mode, int rounds) {
   ViewerState s;
   morlinde::bench::FillPhotoLike(s.bmp0, w.srcW, w.srcH);
   morlinde::bench::Apply(s, w, mode);
@@ -146,7 +110,7 @@ void Compare(const Workload& w, const Mode& mode, int rounds) {
   ImgZoomFast(plan, s.bmp0, zoomed, 2);
   Raster24 SA, SB(w.width, w.height);
 
-  const std::string prefix = std::string(w.name) + " " + mode.name;
+  const std::string run = std::string(w.name) + " " + mode.name;
   struct Stage {
     const char* name;
     std::function<void(int)> morlinde;
@@ -167,15 +131,62 @@ void Compare(const Workload& w, const Mode& mode, int rounds) {
       {"sharpen", [&](int t) { ImgEdgeFast(plan, zoomed, B, t); }, cvSharpen},
   };
   cvWhole();  // OpenCV's stage inputs
+  std::vector<Row> rows;
   for (const Stage& st : stages) {
     std::vector<Contender> cs = {
-        {"morlinde 1T", [&] { st.morlinde(1); }, {}, {}},
-        {"morlinde 2T", [&] { st.morlinde(2); }, {}, {}},
-        {"opencv 1T", withCvThreads(1, st.opencv), {}, {}},
-        {"opencv 2T", withCvThreads(2, st.opencv), {}, {}},
+        {"morlinde 1T", [&] { st.morlinde(1); }},
+        {"morlinde 2T", [&] { st.morlinde(2); }},
+        {"opencv 1T", withCvThreads(1, st.opencv)},
+        {"opencv 2T", withCvThreads(2, st.opencv)},
     };
     const std::vector<double> m = Interleave(cs, rounds);
-    Print({prefix + " " + st.name, m[0], m[1], m[2], m[3], m[4], m[6]});
+    rows.push_back({run, st.name, m[0], m[1], m[2], m[3], m[4], m[6]});
+    Print(rows.back());
+  }
+  return rows;
+}
+
+// One target: the measured figure, its aim (at most), and by how much it
+// misses.
+void PrintTarget(const std::string& what, const char* measure, double measured, double aim) {
+  std::printf("  %-20s %-22s %7.2f  aim <= %4.2f  ", what.c_str(), measure, measured, aim);
+  if (measured <= aim)
+    std::printf("met\n");
+  else
+    std::printf("short by %.2f\n", measured - aim);
+}
+
+// The speed targets, from the rows above: the whole start-up run at W1, each
+// stage of every row on one thread, and the W1 resampler against its compute
+// floor on AVX-512.
+void PrintTargets(const std::vector<Row>& rows) {
+  std::printf("\nTargets (ratios of wall medians; \"short by\" is how far above its aim)\n");
+  for (const Row& r : rows) {
+    if (r.run == "W1 startup" && r.stage == "whole") {
+      PrintTarget(r.run + " whole", "Mor 1T / OCV 1T", r.m1 / r.o1, 0.6);
+      PrintTarget(r.run + " whole", "Mor 2T / OCV 1T", r.m2 / r.o1, 0.35);
+    }
+  }
+  for (const Row& r : rows)
+    if (r.stage != "whole") PrintTarget(r.run + " " + r.stage, "Mor 1T / OCV 1T", r.m1 / r.o1, 0.8);
+
+  const Workload& w = morlinde::bench::kWorkloads[0];
+  const int n = LookupHokan(morlinde::bench::kStartup.hokan).n;
+  const AxisSpan cols = PictureSpan(w.width, w.ratio, 0, w.srcW);
+  const AxisSpan lines = PictureSpan(w.height, w.ratio, 0, w.srcH);
+  const double pixels = static_cast<double>(cols.end - cols.begin) * (lines.end - lines.begin);
+  const double peak = morlinde::bench::PeakMulAddPerMs();
+  if (peak <= 0.0 || ActiveKernelPath() != KernelPath::Avx512) {
+    std::printf("  W1 startup zoom      floor on avx512: not measured (this run is on %s)\n",
+                KernelPathName(ActiveKernelPath()));
+    return;
+  }
+  const double floorMs = pixels * (morlinde::bench::ZoomMultiplies(n) + morlinde::bench::ZoomAdds(n)) / peak;
+  for (const Row& r : rows) {
+    if (r.run != "W1 startup" || r.stage != "zoom") continue;
+    std::printf("  W1 startup zoom      %d mul + %d add a pixel, %.0f Gop/s peak: floor %.2f ms, avx512 1T %.2f ms\n",
+                morlinde::bench::ZoomMultiplies(n), morlinde::bench::ZoomAdds(n), peak / 1e6, floorMs, r.m1);
+    PrintTarget("W1 startup zoom", "avx512 1T / floor", r.m1 / floorMs, 3.0);
   }
 }
 
@@ -188,10 +199,15 @@ int main(int argc, char** argv) {
   std::printf("Wall time, then processor time of the one-thread runs (steadier on a busy machine)\n");
   std::printf("%-24s %8s %8s %8s %8s %8s %8s %8s | %8s %8s %8s\n", "workload mode stage", "Mor 1T", "Mor 2T", "OCV 1T",
               "OCV 2T", "M1/O1", "M2/O1", "M2/O2", "Mor cpu", "OCV cpu", "ratio");
+  std::vector<Row> rows;
+  auto compare = [&](const Workload& w, const Mode& mode) {
+    for (Row& r : Compare(w, mode, rounds)) rows.push_back(std::move(r));
+  };
   for (const Workload& w : morlinde::bench::kWorkloads) {
-    Compare(w, morlinde::bench::kStartup, rounds);
-    if (std::string(w.name) == "W2") Compare(w, morlinde::bench::kHeaviest, rounds);
-    if (std::string(w.name) == "W1") Compare(w, morlinde::bench::kColour, rounds);
+    compare(w, morlinde::bench::kStartup);
+    if (std::string(w.name) == "W2") compare(w, morlinde::bench::kHeaviest);
+    if (std::string(w.name) == "W1") compare(w, morlinde::bench::kColour);
   }
+  PrintTargets(rows);
   return 0;
 }

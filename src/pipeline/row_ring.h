@@ -20,13 +20,20 @@ inline std::vector<double>& RowRingSpare() {
 // row they feed.  One output row reads at most six consecutive input rows,
 // so eight slots chosen by row index never evict a row still in use.  Make
 // one per band and per input.  make(line, slot) turns the scan line of an
-// input row into the slot's rowDoubles doubles.
+// input row into the slot's rowDoubles doubles.  Each slot starts on a cache
+// line and may be read up to kPadding doubles past its end, so that kernels
+// can read whole aligned vectors around the doubles they use.
 template <class Make>
 class RowRing {
  public:
   RowRing(std::size_t rowDoubles, Make make)
-      : rowDoubles_(rowDoubles), make_(std::move(make)), storage_(std::exchange(RowRingSpare(), {})) {
-    if (storage_.size() < rowDoubles * kSlots) storage_.resize(rowDoubles * kSlots);
+      : stride_((rowDoubles + 7) / 8 * 8 + kPadding),
+        make_(std::move(make)),
+        storage_(std::exchange(RowRingSpare(), {})) {
+    const std::size_t need = stride_ * kSlots + kAlignDoubles;
+    if (storage_.size() < need) storage_.resize(need);
+    const auto misalign = reinterpret_cast<std::uintptr_t>(storage_.data()) % (kAlignDoubles * sizeof(double));
+    base_ = storage_.data() + (misalign ? kAlignDoubles - misalign / sizeof(double) : 0);
     for (int& t : tag_) t = -1;
   }
   ~RowRing() {
@@ -38,7 +45,7 @@ class RowRing {
   // Input row q, whose scan line is `line`, as doubles.
   const double* Row(const std::uint8_t* line, int q) {
     const int i = q % kSlots;
-    double* slot = storage_.data() + rowDoubles_ * static_cast<std::size_t>(i);
+    double* slot = base_ + stride_ * static_cast<std::size_t>(i);
     if (tag_[i] != q) {
       make_(line, slot);
       tag_[i] = q;
@@ -48,7 +55,10 @@ class RowRing {
 
  private:
   static constexpr int kSlots = 8;
-  std::size_t rowDoubles_;
+  static constexpr std::size_t kPadding = 16;
+  static constexpr std::size_t kAlignDoubles = 8;  // 64 bytes
+  std::size_t stride_;
+  double* base_ = nullptr;
   Make make_;
   std::vector<double> storage_;
   int tag_[kSlots];

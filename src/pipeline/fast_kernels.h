@@ -11,6 +11,7 @@ enum class TapShape {
   AllShared,  // every weight equals wn (the moving averages)
   CentreOwn,  // every weight but the centre equals wn (all-direction kernels)
   EachOwn,    // weights differ; rows hold the plain byte values (wn = 1.0)
+  EachOwnInnerCornersZero,  // as EachOwn, 5 x 5, with taps (1, 1), (1, 3), (3, 1), (3, 3) zero
 };
 
 // The resampler's column tables in lane order, for a build that computes

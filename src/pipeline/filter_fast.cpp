@@ -37,7 +37,8 @@ FilterTaps MakeTaps(int n, const double* w) {
     t.shape = TapShape::CentreOwn;
     t.wn = w[0];
   } else {
-    t.shape = TapShape::EachOwn;
+    const bool innerCornersZero = n == 5 && w[6] == 0.0 && w[8] == 0.0 && w[16] == 0.0 && w[18] == 0.0;
+    t.shape = innerCornersZero ? TapShape::EachOwnInnerCornersZero : TapShape::EachOwn;
     t.wn = 1.0;  // byte x 1.0 is the byte itself
   }
   return t;

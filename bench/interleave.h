@@ -31,6 +31,16 @@ inline double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// A few milliseconds of busy work before each timed call.  After the pause
+// between contenders the core has slowed down and may have dropped its
+// private caches' power; a call timed straight after it pays that wake-up,
+// which the stages of a redraw, running one after the other, never see.
+inline void SpinUp() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+  volatile double x = 1.0;
+  while (std::chrono::steady_clock::now() < end) x = x * 1.0000001;
+}
+
 struct Contender {
   std::string name;
   std::function<void()> run;
@@ -46,6 +56,7 @@ struct Contender {
 inline std::vector<double> Interleave(std::vector<Contender>& cs, int rounds) {
   auto call = [](Contender& c) {
     if (c.prepare) c.prepare();
+    SpinUp();
     return Millis(c.run);
   };
   for (Contender& c : cs) call(c);  // warm caches, the helper thread and OpenCV's pools

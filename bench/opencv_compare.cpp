@@ -115,27 +115,22 @@ std::vector<Row> Compare(const Workload& w, const Mode& mode, int rounds) {
     const char* name;
     std::function<void(int)> morlinde;
     std::function<void()> opencv;
+    // Untimed before each Morlinde call: the smoothing stage leaves its
+    // result in its input raster, so the input is put back first.
+    std::function<void()> restore = {};
   };
   const Stage stages[] = {
       {"whole", [&](int t) { RenderDisplayFast(s, A, B, t); }, cvWhole},
       {"zoom", [&](int t) { ImgZoomFast(plan, s.bmp0, A, t); }, cvZoom},
-      {"smooth",
-       [&](int t) {
-         SA.CopyFrom(zoomed);
-         ImgAveFast(plan, SA, SB, t);
-       },
-       [&] {
-         warped.copyTo(blurred);  // the same copy the Morlinde row pays
-         cvSmooth();
-       }},
+      {"smooth", [&](int t) { ImgAveFast(plan, SA, SB, t); }, cvSmooth, [&] { SA.CopyFrom(zoomed); }},
       {"sharpen", [&](int t) { ImgEdgeFast(plan, zoomed, B, t); }, cvSharpen},
   };
   cvWhole();  // OpenCV's stage inputs
   std::vector<Row> rows;
   for (const Stage& st : stages) {
     std::vector<Contender> cs = {
-        {"morlinde 1T", [&] { st.morlinde(1); }},
-        {"morlinde 2T", [&] { st.morlinde(2); }},
+        {"morlinde 1T", [&] { st.morlinde(1); }, st.restore},
+        {"morlinde 2T", [&] { st.morlinde(2); }, st.restore},
         {"opencv 1T", withCvThreads(1, st.opencv)},
         {"opencv 2T", withCvThreads(2, st.opencv)},
     };

@@ -1,7 +1,8 @@
 // The resampler over every interpolation method and a spread of ratios, on
 // each kernel build the processor has and on one and two threads, beside
-// OpenCV's nearest resize.  Contenders run interleaved round by round; the
-// table prints medians.  Built only with -DMORLINDE_BENCH_OPENCV=ON.
+// OpenCV's resize with the closest method.  Contenders run interleaved round
+// by round; the table prints medians.  Built only with
+// -DMORLINDE_BENCH_OPENCV=ON.
 // Usage: zoom_grid [ROUNDS] (default 5).
 //
 // The source is a photo-like 1237 x 811 picture (odd on both axes).  At each

@@ -8,9 +8,9 @@ namespace morlinde::pipeline {
 // into doubles once, multiplied by one shared weight wn; a tap whose weight
 // is that very double then only adds the product, any other tap multiplies.
 enum class TapShape {
-  AllShared,  // every weight equals wn (the moving averages)
-  CentreOwn,  // every weight but the centre equals wn (all-direction kernels)
-  EachOwn,    // weights differ; rows hold the plain byte values (wn = 1.0)
+  AllShared,                // every weight equals wn (the moving averages)
+  CentreOwn,                // every weight but the centre equals wn (all-direction kernels)
+  EachOwn,                  // weights differ; rows hold the plain byte values (wn = 1.0)
   EachOwnInnerCornersZero,  // as EachOwn, 5 x 5, with taps (1, 1), (1, 3), (3, 1), (3, 3) zero
 };
 

@@ -10,7 +10,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ g++-multilib pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
-  libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev
+  libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev liblcms2-dev
   libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
@@ -33,7 +33,7 @@ fi
 # would replace it (scripts/build-32.sh unpacks its own copy instead).
 I386_PACKAGES=(
   qt6-base-dev:i386 libgl-dev:i386
-  libgif-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libtiff-dev:i386 libpng-dev:i386
+  libgif-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libtiff-dev:i386 libpng-dev:i386 liblcms2-dev:i386
   libgtest-dev:i386
 )
 

@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// JPEG through libjpeg-turbo, read from the file in pieces, with the bounds handed to
+// the library itself: a progress monitor stops a file past kMaxJpegScans
+// scans or once its scans have walked too many blocks, the warnings of
+// damaged data are counted and capped, the memory manager has a ceiling,
+// and the declared size is checked before anything picture-sized exists.
+//
+// libjpeg reports errors by calling back, and the callbacks leave it by
+// longjmp.  Each stretch of library calls therefore sits in its own small
+// function around setjmp, which owns no C++ object with a destructor; all
+// state lives in the session of DecodeJpeg's frame, and the C++ exceptions
+// are thrown there, after the library has returned.
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>  // needs <cstdio> first
+#include <jerror.h>
+// clang-format on
+
+#include "decode_limits.h"
+#include "decoders.h"
+#include "exif_orientation.h"
+#include "jpeg_segments.h"
+
+namespace morlinde::load {
+namespace {
+
+// Rows handed to libjpeg per call; it fills as many as it has ready.
+constexpr int kRowsPerCall = 16;
+
+// Everything the library's callbacks reach.  It outlives every setjmp frame
+// and is the only place the library writes through to us.
+struct JpegSession {
+  explicit JpegSession(ByteSource& source);
+  ~JpegSession() { Release(); }
+  JpegSession(const JpegSession&) = delete;
+  JpegSession& operator=(const JpegSession&) = delete;
+
+  // Frees the library's memory (its coefficient buffers may be the size of
+  // the picture) once the pixels are out.
+  void Release() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+    created = false;
+  }
+
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  jpeg_progress_mgr progress{};
+  jpeg_source_mgr source_manager{};
+  std::jmp_buf jump{};
+  SourceCursor file;
+  std::vector<std::uint8_t> piece;  // the bytes libjpeg reads from
+  bool at_end = false;              // the file has no more bytes; libjpeg gets a made-up end marker
+  std::string read_failure;         // the system's reason when a read failed
+  JpegSegments segments;
+  std::deque<std::vector<std::uint8_t>> kept;  // the payloads segments points into
+  bool created = false;
+  int scan_seen = 0;  // the scan the progress monitor last counted
+  long long blocks_walked = 0;
+  long long blocks_allowed = 0;
+  int warnings = 0;  // damaged-data warnings so far
+  char first_warning[JMSG_LENGTH_MAX] = {};
+  char failure[JMSG_LENGTH_MAX + 160] = {};
+};
+
+JpegSession& SessionOf(j_common_ptr cinfo) { return *static_cast<JpegSession*>(cinfo->client_data); }
+
+[[noreturn]] void Stop(JpegSession& session) { std::longjmp(session.jump, 1); }
+
+void OnError(j_common_ptr cinfo) {
+  JpegSession& session = SessionOf(cinfo);
+  cinfo->err->format_message(cinfo, session.failure);
+  Stop(session);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace output
+  JpegSession& session = SessionOf(cinfo);
+  ++cinfo->err->num_warnings;
+  if (session.first_warning[0] == '\0') cinfo->err->format_message(cinfo, session.first_warning);
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) return;  // the rest decodes grey
+  if (++session.warnings > kMaxJpegWarnings) {
+    std::snprintf(session.failure, sizeof session.failure, "the coded data is damaged in more than %d places",
+                  kMaxJpegWarnings);
+    Stop(session);
+  }
+}
+
+void OnOutput(j_common_ptr) {}  // every message goes through OnMessage or OnError
+
+JpegSession::JpegSession(ByteSource& source) : file(source), piece(SourceCursor::kPieceBytes) {
+  cinfo.err = jpeg_std_error(&errors);
+  errors.error_exit = OnError;
+  errors.emit_message = OnMessage;
+  errors.output_message = OnOutput;
+  cinfo.client_data = this;
+}
+
+// Called by libjpeg for every row of blocks it reads while it collects the
+// scans of a multi-scan file (in jpeg_start_decompress) and for every call
+// that reads rows.  At the first call of each scan the scan is counted and
+// its blocks added to the walk, so a file is stopped as soon as it opens one
+// scan too many, long before it has walked its coefficients that often.
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  JpegSession& session = SessionOf(cinfo);
+  if (d->input_scan_number == session.scan_seen) return;
+  session.scan_seen = d->input_scan_number;
+  if (d->input_scan_number > kMaxJpegScans) {
+    std::snprintf(session.failure, sizeof session.failure,
+                  "the file has more than %d scans (each scan of a progressive picture walks all of it again)",
+                  kMaxJpegScans);
+    Stop(session);
+  }
+  // A scan of one component covers exactly its blocks; an interleaved scan
+  // covers its MCUs, edge padding included.
+  session.blocks_walked += static_cast<long long>(d->MCUs_per_row) * d->MCU_rows_in_scan * d->blocks_in_MCU;
+  if (session.blocks_walked > session.blocks_allowed) {
+    std::snprintf(session.failure, sizeof session.failure,
+                  "the scans of the file walk its %ux%u picture more than %d times over", d->image_width,
+                  d->image_height, kMaxJpegScanPasses);
+    Stop(session);
+  }
+}
+
+// How many blocks the scans may walk in all: see kMaxJpegScanPasses.
+long long BlocksAllowed(const jpeg_decompress_struct& cinfo) {
+  long long blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    blocks += static_cast<long long>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+  }
+  return std::max(kJpegBlocksAlwaysWalked, blocks * kMaxJpegScanPasses);
+}
+
+// The source manager: the next piece of the file, or at its end a made-up
+// end marker, as libjpeg's own memory source gives, after a warning.
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+  JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+  static const JOCTET kEnd[2] = {0xff, JPEG_EOI};
+  std::size_t got = 0;
+  if (!session.at_end) {
+    try {
+      got = session.file.Read(session.piece);
+    } catch (const DecodeError& e) {
+      session.read_failure = e.what();
+    }
+  }
+  if (!session.read_failure.empty()) {
+    std::snprintf(session.failure, sizeof session.failure, "%s", session.read_failure.c_str());
+    Stop(session);
+  }
+  if (got == 0) {
+    session.at_end = true;
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    cinfo->src->next_input_byte = kEnd;
+    cinfo->src->bytes_in_buffer = 2;
+    return TRUE;
+  }
+  cinfo->src->next_input_byte = session.piece.data();
+  cinfo->src->bytes_in_buffer = got;
+  return TRUE;
+}
+
+// Skipping moves the cursor past what is not in the piece, without reading it.
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+  const auto n = static_cast<std::size_t>(count);
+  if (n <= src->bytes_in_buffer) {
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    return;
+  }
+  const std::size_t beyond = n - src->bytes_in_buffer;
+  src->bytes_in_buffer = 0;
+  if (!session.at_end) session.file.Seek(session.file.Offset() + beyond);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Copies up to out.size() bytes of the segment in hand; fewer at the end of
+// the file.
+std::size_t TakeBytes(j_decompress_ptr cinfo, std::uint8_t* out, std::size_t wanted) {
+  JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+  jpeg_source_mgr* src = cinfo->src;
+  std::size_t done = 0;
+  while (done < wanted) {
+    if (src->bytes_in_buffer == 0) {
+      if (session.at_end) break;
+      src->fill_input_buffer(cinfo);
+      if (session.at_end) break;  // what came is the made-up end marker
+    }
+    const std::size_t n = std::min(wanted - done, src->bytes_in_buffer);
+    std::memcpy(out + done, src->next_input_byte, n);
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= n;
+    done += n;
+  }
+  return done;
+}
+
+// Reads an APP1 or APP2 segment as libjpeg reads any segment it skips, but
+// keeps the payload of the first EXIF block and of the colour profile's
+// pieces, which are bounded in number and length; any other is skipped
+// unread, so a file made of millions of segments costs no memory.
+boolean OnAppSegment(j_decompress_ptr cinfo) {
+  JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+  jpeg_source_mgr* src = cinfo->src;
+  unsigned length = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(cinfo)) return FALSE;
+    length = (length << 8) | *src->next_input_byte++;
+    --src->bytes_in_buffer;
+  }
+  if (length < 2) ERREXIT(cinfo, JERR_BAD_LENGTH);
+  length -= 2;
+  // Enough of the start to tell an EXIF block or a profile's piece.
+  std::uint8_t head[14] = {};
+  const std::size_t head_size = TakeBytes(cinfo, head, std::min<std::size_t>(length, sizeof head));
+  JpegSegments probe;
+  probe.Record(cinfo->unread_marker, head, head_size);
+  const bool wanted = (probe.exif.data && !session.segments.exif.data) || probe.icc_count > 0;
+  if (!wanted) {
+    SkipInput(cinfo, static_cast<long>(length - head_size));
+    return TRUE;
+  }
+  if (probe.icc_count > 0 && session.segments.icc_count >= kMaxIccSegments) {
+    session.segments.icc_overflow = true;
+    SkipInput(cinfo, static_cast<long>(length - head_size));
+    return TRUE;
+  }
+  try {
+    std::vector<std::uint8_t>& payload = session.kept.emplace_back(length);
+    std::memcpy(payload.data(), head, head_size);
+    payload.resize(head_size + TakeBytes(cinfo, payload.data() + head_size, length - head_size));
+    session.segments.Record(cinfo->unread_marker, payload.data(), payload.size());
+  } catch (const std::bad_alloc&) {
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  }
+  return TRUE;
+}
+
+// Sets up the library and reads every segment up to the first scan.
+bool ReadHeader(JpegSession& session) {
+  if (setjmp(session.jump)) return false;
+  session.created = true;  // destroying a half-created decompressor is safe
+  jpeg_create_decompress(&session.cinfo);
+  j_decompress_ptr cinfo = &session.cinfo;
+  // libjpeg counts in long, 32 bits in the 32-bit build, where the bound
+  // is more than a long holds: there its largest value, the address space
+  // allowing no more anyway.
+  cinfo->mem->max_memory_to_use =
+      static_cast<long>(std::min<long long>(kJpegMaxMemoryBytes, std::numeric_limits<long>::max()));
+  session.progress.progress_monitor = OnProgress;
+  cinfo->progress = &session.progress;
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, OnAppSegment);
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, OnAppSegment);
+  session.source_manager.init_source = InitSource;
+  session.source_manager.fill_input_buffer = FillInput;
+  session.source_manager.skip_input_data = SkipInput;
+  session.source_manager.resync_to_restart = jpeg_resync_to_restart;
+  session.source_manager.term_source = TermSource;
+  cinfo->src = &session.source_manager;
+  jpeg_read_header(cinfo, TRUE);
+  return true;
+}
+
+// Decodes every row into the sink: straight into the raster's rows where
+// they need nothing more, a row at a time through the sink otherwise.  For
+// a multi-scan file jpeg_start_decompress reads all scans first.  The
+// picture is complete once its last row is out; what follows in the file
+// cannot change it, so jpeg_finish_decompress, which would only read on to
+// the end marker, is not called.
+bool ReadPixels(JpegSession& session, PictureSink& sink) {
+  if (setjmp(session.jump)) return false;
+  j_decompress_ptr cinfo = &session.cinfo;
+  jpeg_start_decompress(cinfo);
+  const JDIMENSION height = cinfo->output_height;
+  while (cinfo->output_scanline < height) {
+    const JDIMENSION y = cinfo->output_scanline;
+    JSAMPROW rows[kRowsPerCall];
+    const JDIMENSION wanted = sink.Direct() ? std::min<JDIMENSION>(kRowsPerCall, height - y) : 1;
+    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = sink.Row(static_cast<int>(y + i));
+    const JDIMENSION read = jpeg_read_scanlines(cinfo, rows, wanted);
+    if (read == 0) {
+      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", y);
+      return false;
+    }
+    for (JDIMENSION i = 0; i < read; ++i) sink.RowDone(static_cast<int>(y + i));
+    if (sink.Abandoned()) {
+      std::snprintf(session.failure, sizeof session.failure, "the decode was abandoned at row %u",
+                    static_cast<unsigned>(cinfo->output_scanline));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The library's sentences start with a capital; ours do not, unless the
+// first word is a name such as "JPEG".
+std::string LowerStart(std::string text) {
+  if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// The failure, and the first warning when it says more (a missing image
+// after "premature end of JPEG file", say).
+std::string Reason(const JpegSession& session) {
+  std::string reason = LowerStart(session.failure[0] ? session.failure : "the decoder failed");
+  const std::string warning = LowerStart(session.first_warning);
+  if (!warning.empty() && reason.find(warning) == std::string::npos) reason += " (first warning: " + warning + ")";
+  return reason;
+}
+
+[[noreturn]] void Fail(const JpegSession& session) { throw DecodeError(Reason(session)); }
+
+// What libjpeg is asked for and what the sink is told it gets.  Grey with
+// a profile of its own stays grey for the profile; plain grey comes out as
+// blue-green-red rows, which libjpeg writes faster than any copy.
+struct OutputPlan {
+  J_COLOR_SPACE library;
+  PixelLayout layout;
+};
+
+OutputPlan PlanOutput(const jpeg_decompress_struct& cinfo, bool has_profile) {
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      if (has_profile) return {JCS_GRAYSCALE, PixelLayout::Grey8};
+      return {JCS_EXT_BGR, PixelLayout::Bgr8};
+    case JCS_YCbCr:
+    case JCS_RGB:
+      return {JCS_EXT_BGR, PixelLayout::Bgr8};
+    case JCS_CMYK:
+    case JCS_YCCK:
+      return {JCS_CMYK, PixelLayout::InvertedCmyk8};
+    default:
+      throw DecodeError("unsupported colour layout (" + std::to_string(cinfo.num_components) + " components)");
+  }
+}
+
+void CheckSizeExplained(const jpeg_decompress_struct& cinfo, const ByteSource& file) {
+  const long long width = cinfo.image_width;
+  const long long height = cinfo.image_height;
+  // A Huffman code is at least one bit, and every 8 x 8 block of the
+  // largest component needs one.  An arithmetic-coded file can spend less
+  // on a flat picture, but such files are rare and get the same rule, which
+  // keeps the bound.
+  if (!SizeExplainedByFile(width * height, width * height, static_cast<long long>(file.Size()), kJpegPixelsPerByte)) {
+    throw DecodeError("the file is far too short for the " + std::to_string(width) + "x" + std::to_string(height) +
+                      " pixels it declares (" + std::to_string(file.Size()) + " bytes)");
+  }
+}
+
+}  // namespace
+
+void DecodeJpeg(ByteSource& file, PictureSink& sink) {
+  JpegSession session(file);
+  if (!ReadHeader(session)) Fail(session);
+
+  jpeg_decompress_struct& cinfo = session.cinfo;
+  CheckDeclaredSize(cinfo.image_width, cinfo.image_height);
+  CheckSizeExplained(cinfo, file);
+  // The segments up to the first scan say how the rows are turned and
+  // coloured; those are all a file normally has.
+  PictureFormat format;
+  format.colour.icc = JoinIccProfile(session.segments);
+  const JpegSegments::Place exif = session.segments.exif;
+  format.orientation = exif.data ? ExifOrientation({exif.data, exif.size}) : 0;
+  const OutputPlan plan = PlanOutput(cinfo, !format.colour.icc.empty());
+  cinfo.out_color_space = plan.library;
+  session.blocks_allowed = BlocksAllowed(cinfo);
+  format.width = static_cast<int>(cinfo.image_width);
+  format.height = static_cast<int>(cinfo.image_height);
+  format.layout = plan.layout;
+  sink.Begin(format);
+  if (!ReadPixels(session, sink)) Fail(session);
+}
+
+}  // namespace morlinde::load

@@ -26,7 +26,7 @@
 #include <QToolButton>
 
 #include "colour.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "main_window.h"
 #include "picture_kind.h"
 #include "picture_prefetch.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     ViewerState s;
     auto t0 = std::chrono::steady_clock::now();
-    imageio::CnvToBmp(imageio::PictureKind::Jpeg, scripted.path.toStdString(), s.bmp0);
+    s.bmp0 = morlinde::load::LoadPicture(imageio::PictureKind::Jpeg, scripted.path.toStdString()).raster;
     auto t1 = std::chrono::steady_clock::now();
     pipeline::CalcAve(s);
     auto t2 = std::chrono::steady_clock::now();

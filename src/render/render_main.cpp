@@ -14,7 +14,7 @@
 #include "display_run.h"
 #include "errors.h"
 #include "fast_options.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_kind.h"
 #include "raster24.h"
 #include "render_options.h"
@@ -43,8 +43,9 @@ int Render(const render::RenderOptions& options) {
   }
 
   ViewerState s;
-  PictureStats stats;
-  imageio::CnvToBmp(input_kind, options.input, s.bmp0, stats, pipeline::FastThreads());
+  load::LoadResult loaded = load::LoadPicture(input_kind, options.input, {pipeline::FastThreads(), {}});
+  s.bmp0 = std::move(loaded.raster);
+  const PictureStats stats = loaded.stats;
   s.CurrentFile = options.input;
   pipeline::InitAve(s);
   pipeline::SetAve(s, stats);

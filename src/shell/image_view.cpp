@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "loader.h"
+#include "raster_image.h"
 #include "scaled_screen.h"
 
 namespace morlinde::shell {

@@ -10,7 +10,8 @@
 #include "colour.h"
 #include "fast_options.h"
 #include "file_dialogs.h"
-#include "loader.h"
+#include "raster_image.h"
+#include "load_picture.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "number_text.h"
@@ -34,8 +35,9 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   PictureStats stats;
   if (code == imageio::PictureKind::Clipboard) {
     Prefetch().NewPicture();
-    imageio::ImageToRaster(QGuiApplication::clipboard()->image(), state_.bmp0);
-    stats = pipeline::StatsOf(state_.bmp0, pipeline::FastThreads());
+    load::LoadResult loaded = imageio::ImageToRaster(QGuiApplication::clipboard()->image(), pipeline::FastThreads());
+    state_.bmp0 = std::move(loaded.raster);
+    stats = loaded.stats;
     state_.ShownFile = kClipBoardMarker;
   } else {
     // A step may land on a picture decoded ahead by the same decoder; every
@@ -45,7 +47,9 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
       state_.bmp0 = std::move(ahead->raster);
       stats = ahead->stats;
     } else {
-      imageio::CnvToBmp(code, path, state_.bmp0, stats, pipeline::FastThreads());
+      load::LoadResult loaded = load::LoadPicture(code, path, {pipeline::FastThreads(), {}});
+      state_.bmp0 = std::move(loaded.raster);
+      stats = loaded.stats;
     }
     state_.ShownFile = path;
   }

@@ -5,7 +5,7 @@
 
 #include "file_identity.h"
 #include "foreground_gate.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_kind.h"
 
 namespace morlinde::shell {
@@ -24,17 +24,19 @@ constexpr int kWorkers = 2;
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop) {
   const imageio::PictureKind kind = imageio::KindForPath(path);
   if (!imageio::IsFileKind(kind)) return std::nullopt;
-  slideshow::DecodedPicture picture;
   // One core: the helper core of the display run would otherwise be held
   // for the whole decode, and a redraw would wait for it.  The values do
   // not depend on the number of cores.
   // A redraw the user waits for goes first: the decode pauses between its
   // rows meanwhile.
-  const imageio::CarryOn carryOn = [&stop] {
-    slideshow::WaitForForeground(stop);
-    return !stop.stop_requested();
-  };
-  imageio::CnvToBmp(kind, path, picture.raster, picture.stats, 1, carryOn);
+  const load::LoadControl control{1, [&stop] {
+                                     slideshow::WaitForForeground(stop);
+                                     return !stop.stop_requested();
+                                   }};
+  load::LoadResult loaded = load::LoadPicture(kind, path, control);
+  slideshow::DecodedPicture picture;
+  picture.raster = std::move(loaded.raster);
+  picture.stats = loaded.stats;
   return picture;
 }
 

@@ -10,7 +10,7 @@
 
 #include "file_dialogs.h"
 #include "image_view.h"
-#include "loader.h"
+#include "raster_image.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "path_text.h"

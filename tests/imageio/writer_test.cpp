@@ -26,7 +26,7 @@
 
 #include "errors.h"
 #include "file_size_limit.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_files.h"
 #include "picture_kind.h"
 #include "replacing_file.h"
@@ -51,7 +51,7 @@ QFile::Permissions OwnerGroupOther(const QString& path) {
 
 Raster24 LoadBack(const QString& path) {
   Raster24 back;
-  CnvToBmp(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), back);
+  back = morlinde::load::LoadPicture(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
   return back;
 }
 
@@ -483,7 +483,7 @@ TEST_P(ByteNameTest, WritesUnderExactlyThoseBytes) {
   WritePicture(picture, path);
   EXPECT_EQ(ByteEntries(folder), std::vector<std::string>{c.name});
   Raster24 back;
-  CnvToBmp(KindForPath(path), path, back);
+  back = morlinde::load::LoadPicture(KindForPath(path), path).raster;
   EXPECT_TRUE(SamePixels(back, picture));
 }
 

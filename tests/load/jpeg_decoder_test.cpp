@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
@@ -12,39 +13,28 @@
 #include <string>
 
 #include "decode_limits.h"
-#include "decoders.h"
+#include "errors.h"
 #include "jpeg_test_files.h"
+#include "load_picture.h"
+#include "load_test_support.h"
 #include "picture_files.h"
 
-namespace morlinde::imageio {
+namespace morlinde::load {
 namespace {
+
+namespace testing = imageio::testing;
+using load::support::Loaded;
+using load::support::MaxChannelDifference;
+using load::support::PixelDifference;
+using load::support::ReadByToolkit;
+
+QImage DecodeJpeg(std::span<const std::uint8_t> bytes) { return Loaded(imageio::PictureKind::Jpeg, bytes); }
 
 using testing::EncodeJpeg;
 using testing::JpegColours;
 using testing::JpegRecipe;
 
 using testing::Bytes;
-
-// Empty when both pictures have the same size and the same pixels,
-// otherwise where and how they first differ.
-std::string PixelDifference(const QImage& ours, const QImage& theirs) {
-  if (ours.size() != theirs.size()) {
-    return "size " + std::to_string(ours.width()) + "x" + std::to_string(ours.height()) + " against " +
-           std::to_string(theirs.width()) + "x" + std::to_string(theirs.height());
-  }
-  for (int y = 0; y < ours.height(); ++y) {
-    for (int x = 0; x < ours.width(); ++x) {
-      const QRgb a = ours.pixel(x, y);
-      const QRgb b = theirs.pixel(x, y);
-      if (a != b) {
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): r,g,b " + std::to_string(qRed(a)) + "," +
-               std::to_string(qGreen(a)) + "," + std::to_string(qBlue(a)) + " against " + std::to_string(qRed(b)) +
-               "," + std::to_string(qGreen(b)) + "," + std::to_string(qBlue(b));
-      }
-    }
-  }
-  return {};
-}
 
 QByteArray Recipe(JpegRecipe recipe) { return EncodeJpeg(recipe); }
 
@@ -83,13 +73,23 @@ void PrintTo(const ValidCase& row, std::ostream* os) { *os << row.label; }
 
 class JpegMatchesToolkitTest : public ::testing::TestWithParam<ValidCase> {};
 
-TEST_P(JpegMatchesToolkitTest, SamePixelsSizeAndColourSpace) {
+// The same pixels; where a profile is converted, lcms2's result within one
+// level of the toolkit's conversion.
+TEST_P(JpegMatchesToolkitTest, SamePixelsAndSize) {
   const QByteArray file = GetParam().make();
   const QImage ours = DecodeJpeg(Bytes(file));
-  const QImage theirs = DecodeWithToolkit(Bytes(file), "jpeg");
+  const QImage theirs = ReadByToolkit(Bytes(file), "jpeg");
   ASSERT_FALSE(theirs.isNull());
-  EXPECT_EQ(PixelDifference(ours, theirs), "");
-  EXPECT_EQ(ours.colorSpace(), theirs.colorSpace());
+  if (std::string(GetParam().label).rfind("profile_", 0) == 0) {
+    EXPECT_EQ(ours.size(), theirs.size());
+    EXPECT_LE(MaxChannelDifference(ours, theirs), 1);
+    const QImage unconverted = DecodeJpeg(Bytes(testing::Encode(testing::PatternImage(40, 24), "jpeg")));
+    if (unconverted.size() == ours.size()) {
+      EXPECT_GT(MaxChannelDifference(ours, unconverted), 0) << "the profile was not applied";
+    }
+  } else {
+    EXPECT_EQ(PixelDifference(ours, theirs), "");
+  }
 }
 
 const ValidCase kValidCases[] = {
@@ -133,17 +133,9 @@ const ValidCase kValidCases[] = {
 INSTANTIATE_TEST_SUITE_P(Variants, JpegMatchesToolkitTest, ::testing::ValuesIn(kValidCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(JpegDecoderTest, ColourPicturesComeOutAsBlueGreenRedRows) {
-  // The loader copies these rows as they are, its fastest road.
-  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({}))).format(), QImage::Format_BGR888);
-  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({.colours = JpegColours::kCmyk}))).format(), QImage::Format_BGR888);
-  EXPECT_EQ(DecodeJpeg(Bytes(Recipe({.colours = JpegColours::kGrey}))).format(), QImage::Format_Grayscale8);
-}
-
 TEST(JpegDecoderTest, AnInvalidProfileIsIgnored) {
   const QByteArray file = testing::WithSegment(Recipe({}), 0xe2, testing::IccPiece(1, 1, QByteArray(600, 'x')));
   const QImage ours = DecodeJpeg(Bytes(file));
-  EXPECT_FALSE(ours.colorSpace().isValid());
   EXPECT_EQ(PixelDifference(ours, DecodeJpeg(Bytes(Recipe({})))), "");
 }
 
@@ -155,7 +147,8 @@ TEST(JpegDecoderTest, ProfilePiecesAreJoinedInNumberOrder) {
   QByteArray file = Recipe({});
   file = testing::WithSegment(file, 0xe2, testing::IccPiece(1, 2, profile.left(half)));
   file = testing::WithSegment(file, 0xe2, testing::IccPiece(2, 2, profile.mid(half)));
-  EXPECT_EQ(DecodeJpeg(Bytes(file)).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+  EXPECT_EQ(PixelDifference(DecodeJpeg(Bytes(file)), DecodeJpeg(Bytes(ProfileInTwoPieces()))), "");
+  EXPECT_GT(MaxChannelDifference(DecodeJpeg(Bytes(file)), DecodeJpeg(Bytes(Recipe({})))), 0);
 }
 
 TEST(JpegDecoderTest, ExifCountsAfterAnotherApp1Segment) {
@@ -164,7 +157,7 @@ TEST(JpegDecoderTest, ExifCountsAfterAnotherApp1Segment) {
   const QByteArray exif_only = Oriented(6, true);
   const QByteArray xmp_first =
       testing::WithSegment(exif_only, 0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41));
-  EXPECT_EQ(PixelDifference(DecodeJpeg(Bytes(xmp_first)), DecodeWithToolkit(Bytes(exif_only), "jpeg")), "");
+  EXPECT_EQ(PixelDifference(DecodeJpeg(Bytes(xmp_first)), ReadByToolkit(Bytes(exif_only), "jpeg")), "");
 }
 
 // ---- A file whose data ends early ------------------------------------------
@@ -177,7 +170,7 @@ TEST(JpegDecoderTest, FileCutShortLoadsWithTheRestGrey) {
   const QImage full = DecodeJpeg(Bytes(whole));
   const QImage part = DecodeJpeg(Bytes(cut));
   ASSERT_EQ(part.size(), full.size());
-  EXPECT_EQ(PixelDifference(part, DecodeWithToolkit(Bytes(cut), "jpeg")), "");
+  EXPECT_EQ(PixelDifference(part, ReadByToolkit(Bytes(cut), "jpeg")), "");
   // The first row of blocks arrived whole; the last row never did.
   EXPECT_EQ(PixelDifference(part.copy(0, 0, 64, 8), full.copy(0, 0, 64, 8)), "");
   for (int y = 56; y < 64; ++y) {
@@ -230,10 +223,12 @@ TEST_P(JpegRefusedTest, ThrowsWithAReason) {
   const RefusedCase& c = GetParam();
   const QByteArray file = c.make();
   try {
-    DecodeJpeg(Bytes(file));
+    DecodeBytes(imageio::PictureKind::Jpeg, Bytes(file), "\"f.jpg\"");
     FAIL() << "no error";
-  } catch (const DecodeError& e) {
-    const std::string text = e.what();
+  } catch (const platform::PlatformError& e) {
+    const std::string prefix = "Cannot decode \"f.jpg\" as a JPEG picture: ";
+    ASSERT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
+    const std::string text = std::string(e.what()).substr(prefix.size());
     EXPECT_NE(text.find(c.message_part), std::string::npos) << text;
     EXPECT_TRUE(text[0] < 'A' || text[0] > 'Z' || text.rfind("JPEG", 0) == 0) << "starts with a capital: " << text;
   }
@@ -272,4 +267,4 @@ TEST(JpegDecoderTest, AnOrdinaryProgressiveFileAsLargeAsARefusedOneLoads) {
 }
 
 }  // namespace
-}  // namespace morlinde::imageio
+}  // namespace morlinde::load

@@ -19,7 +19,7 @@
 #include "colour.h"
 #include "display_run.h"
 #include "file_size_limit.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_files.h"
 #include "picture_kind.h"
 #include "render_options.h"
@@ -96,7 +96,7 @@ TEST_P(RenderByteNameTest, ReadsAndWritesExactlyThoseBytes) {
   EXPECT_EQ(ByteEntries(folder), expected);
 
   Raster24 written;
-  imageio::CnvToBmp(imageio::KindForPath(c.output), folder + c.output, written);
+  written = morlinde::load::LoadPicture(imageio::KindForPath(c.output), folder + c.output).raster;
   EXPECT_TRUE(imageio::testing::SamePixels(written, Expected(source)));
 }
 

@@ -12,7 +12,7 @@
 
 #include "colour.h"
 #include "display_run.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_files.h"
 #include "picture_kind.h"
 #include "render_options.h"
@@ -31,7 +31,7 @@ using testing::RunRender;
 
 Raster24 Load(const QString& path) {
   Raster24 raster;
-  imageio::CnvToBmp(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
+  raster = morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
   return raster;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "handler_fixture.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_kind.h"
 #include "writer.h"
 
@@ -101,7 +101,7 @@ TEST_P(FileNameRoads, ThePictureIsReachedUnderExactlyItsBytes) {
   EXPECT_EQ(Entries(), expected);
   if (!row.saved_as.empty()) {
     Raster24 saved;
-    imageio::CnvToBmp(imageio::PictureKind::Png, Folder() + row.saved_as, saved);
+    saved = morlinde::load::LoadPicture(imageio::PictureKind::Png, Folder() + row.saved_as).raster;
     EXPECT_TRUE(SamePixels(saved, form->Image1->Picture()));
   }
 }

@@ -12,7 +12,7 @@
 #include "address_space_left.h"
 #include "file_size_limit.h"
 #include "handler_fixture.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_kind.h"
 #include "sizing.h"
 #include "writer.h"
@@ -38,7 +38,7 @@ class SaveTest : public HandlerTest {
   // The file as the loader reads it.
   static Raster24 Read(const QString& path) {
     Raster24 raster;
-    imageio::CnvToBmp(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), raster);
+    raster = morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
     return raster;
   }
 

@@ -11,7 +11,7 @@
 
 #include "about_box.h"
 #include "handler_fixture.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "manual_clock.h"
 #include "picture_kind.h"
 #include "slide_show_timer.h"
@@ -251,7 +251,7 @@ TEST_F(ModalTest, SaveWritesThePictureShownWhenAsked) {
                                   });
   ASSERT_EQ(seen, QStringLiteral("QFileDialog"));
   Raster24 saved;
-  imageio::CnvToBmp(imageio::PictureKind::Bmp, target.toStdString(), saved);
+  saved = morlinde::load::LoadPicture(imageio::PictureKind::Bmp, target.toStdString()).raster;
   EXPECT_TRUE(SamePixels(saved, shown));
 }
 

@@ -25,7 +25,7 @@ constexpr long long kBandPixels = 256 * 1024;
 }  // namespace
 
 load::LoadResult ImageToRaster(const QImage& image, int threads) {
-  if (image.isNull()) Fail("there is no picture");
+  if (image.isNull()) Fail("the picture has no pixels");
   const bool alpha = image.hasAlphaChannel();
   load::PictureFormat format;
   format.width = image.width();

@@ -65,7 +65,10 @@ class PictureSink {
 
   // Whoever wants the picture no longer does: the decoder stops between
   // rows and the load fails.
-  bool Abandoned() const noexcept { return control_.carryOn && !control_.carryOn(); }
+  bool Abandoned() const noexcept {
+    if (!abandoned_ && control_.carryOn && !control_.carryOn()) abandoned_ = true;
+    return abandoned_;
+  }
 
   // Every row has been written: the picture and its statistics.
   LoadResult Finish();
@@ -76,6 +79,7 @@ class PictureSink {
   LoadControl control_;
   PictureFormat format_;
   bool begun_ = false;
+  mutable bool abandoned_ = false;  // once told no, never asked again
   bool direct_ = false;
   bool countsAsRowsCome_ = false;
   Raster24 raster_;

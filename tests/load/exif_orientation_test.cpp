@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exif_orientation.h"
 
 #include <QImage>
@@ -6,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "exif_transform.h"
+#include "picture_sink.h"
 
-namespace morlinde::imageio {
+namespace morlinde::load {
 namespace {
 
 // ---- Reading the orientation ---------------------------------------------------
@@ -220,13 +222,24 @@ TEST_P(ExifTurnTest, MatchesTheToolkitsMirrorsAndTurns) {
   }
   image = image.convertToFormat(c.format);
 
-  const QImage ours = ApplyExifOrientation(image, c.orientation);
-  const QImage expected = TurnedByToolkit(image, c.orientation).convertToFormat(c.format);
-  ASSERT_EQ(ours.format(), c.format);
-  ASSERT_EQ(ours.size(), expected.size());
-  for (int y = 0; y < ours.height(); ++y) {
-    for (int x = 0; x < ours.width(); ++x) {
-      ASSERT_EQ(ours.pixel(x, y), expected.pixel(x, y)) << "(" << x << ", " << y << ")";
+  // The rows as stored go through the sink, which turns them as it places them.
+  const bool grey = c.format == QImage::Format_Grayscale8;
+  const QImage stored = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+  PictureSink sink(LoadControl{});
+  sink.Begin({.width = c.width, .height = c.height, .layout = grey ? PixelLayout::Grey8 : PixelLayout::Bgr8,
+              .orientation = c.orientation});
+  for (int y = 0; y < c.height; ++y) {
+    std::memcpy(sink.Row(y), stored.constScanLine(y), static_cast<std::size_t>(c.width) * (grey ? 1 : 3));
+    sink.RowDone(y);
+  }
+  const LoadResult ours = sink.Finish();
+  const QImage expected = TurnedByToolkit(image, c.orientation);
+  ASSERT_EQ(ours.raster.Width(), expected.width());
+  ASSERT_EQ(ours.raster.Height(), expected.height());
+  for (int y = 0; y < expected.height(); ++y) {
+    for (int x = 0; x < expected.width(); ++x) {
+      const std::uint8_t* p = ours.raster.ScanLine(y) + 3 * x;
+      ASSERT_EQ(qRgb(p[2], p[1], p[0]), expected.pixel(x, y)) << "(" << x << ", " << y << ")";
     }
   }
 }
@@ -255,4 +268,4 @@ INSTANTIATE_TEST_SUITE_P(Orientations, ExifTurnTest, ::testing::ValuesIn(TurnCas
                          [](const auto& info) { return info.param.label; });
 
 }  // namespace
-}  // namespace morlinde::imageio
+}  // namespace morlinde::load

@@ -1,4 +1,5 @@
-#include "loader.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "load_picture.h"
 
 #include <QColorSpace>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include "errors.h"
 #include "picture_files.h"
 #include "picture_kind.h"
+#include "raster_image.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -37,7 +39,7 @@ class LoaderTest : public ::testing::Test {
 
   // Loads by the extension rule, as every entry point does.
   void Load(const QString& path, Raster24& out) const {
-    CnvToBmp(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString(), out);
+    out = load::LoadPicture(KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
   }
 
   QTemporaryDir dir_;
@@ -368,7 +370,7 @@ TEST(FuzzRegressionTest, EveryKeptInputEndsCleanly) {
     ASSERT_TRUE(IsFileKind(code)) << path;
     Raster24 out;
     try {
-      CnvToBmp(code, path, out);
+      out = load::LoadPicture(code, path).raster;
     } catch (const platform::PlatformError& e) {
       EXPECT_NE(std::string(e.what()).find(entry.path().filename().string()), std::string::npos) << e.what();
     }
@@ -384,7 +386,7 @@ TEST(ImageToRasterTest, EmptyPictureIsRefusedAndKeepsTheRaster) {
   before.CopyFrom(out);
   for (const QImage& empty : {QImage(), QImage(0, 5, QImage::Format_RGB32)}) {
     try {
-      ImageToRaster(empty, out);
+      out = ImageToRaster(empty, 1).raster;
       FAIL() << "an empty picture was accepted";
     } catch (const platform::PlatformError& e) {
       EXPECT_NE(std::string(e.what()).find("no pixels"), std::string::npos) << e.what();
@@ -404,7 +406,7 @@ TEST(RasterToImageTest, SharesThePixelsAndRoundTrips) {
   EXPECT_EQ(view.pixel(2, 1), qRgb(PixelAt(raster, 2, 1).r, PixelAt(raster, 2, 1).g, PixelAt(raster, 2, 1).b));
 
   Raster24 back;
-  ImageToRaster(view, back);
+  back = ImageToRaster(view, 1).raster;
   EXPECT_TRUE(testing::SamePixels(back, raster));
   EXPECT_TRUE(RasterToImage(Raster24()).isNull());
 }

@@ -170,8 +170,20 @@ void DecodeTiff(ByteSource& file, PictureSink& sink) {
 
   const std::uint32_t band_rows = BandRows(tif, height);
   std::vector<std::uint32_t> band;
+  std::vector<std::uint8_t> raw_tile;
   try {
     band.resize(static_cast<std::size_t>(width) * band_rows);
+    // Read without a mapped file, libtiff 4.5.0 refuses every uncompressed
+    // tile unless its raw buffer is exactly one tile long ("Invalid tile
+    // byte count"); its own buffer is rounded up, so it is handed ours.
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(tif) && compression == COMPRESSION_NONE) {
+      const tmsize_t tile_bytes = TIFFTileSize(tif);
+      if (tile_bytes <= 0) reader.Fail("the tile size cannot be computed");
+      raw_tile.resize(static_cast<std::size_t>(tile_bytes));
+      if (!TIFFReadBufferSetup(tif, raw_tile.data(), tile_bytes)) reader.Fail("no room for a tile");
+    }
   } catch (const std::bad_alloc&) {
     throw DecodeError("not enough memory for " + std::to_string(band_rows) + " rows of " + std::to_string(width) +
                       " pixels");

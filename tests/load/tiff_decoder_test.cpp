@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TIFF decoder over files written in the test with libtiff (and, where
 // it is installed, tiffcp): every common layout against the colours its
 // samples stand for, the toolkit's decoder where it reads the same file,
-// and hostile directories built byte by byte.
+// libtiff's whole-picture reader against the bands the decoder reads, how
+// much of a file is read, and hostile directories built byte by byte.
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "decoders.h"
 #include "errors.h"
-#include "loader.h"
+#include "load_picture.h"
 #include "picture_files.h"
 #include "picture_kind.h"
+#include "picture_sink.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -277,14 +283,30 @@ QByteArray WriteTiff(const std::vector<TiffLayout>& pages, const QByteArray& icc
 
 using testing::Bytes;
 
+// Decodes through the decoder itself, so that its own DecodeError reaches
+// the test.
+load::LoadResult DecodeDirect(load::ByteSource& source) {
+  load::PictureSink sink(load::LoadControl{});
+  load::DecodeTiff(source, sink);
+  return sink.Finish();
+}
+
+load::LoadResult DecodeDirect(const QByteArray& file) {
+  load::MemorySource source(Bytes(file));
+  return DecodeDirect(source);
+}
+
+// Straight colour laid onto white as the sink does.
+int OnWhite(int c, int a) { return (c * a + 255 * (255 - a) + 127) / 255; }
+
+testing::Bgr OnWhite(QRgb straight) {
+  const int a = qAlpha(straight);
+  return {OnWhite(qBlue(straight), a), OnWhite(qGreen(straight), a), OnWhite(qRed(straight), a)};
+}
+
 std::string ArgbText(QRgb p) {
   return "(a " + std::to_string(qAlpha(p)) + ", r " + std::to_string(qRed(p)) + ", g " + std::to_string(qGreen(p)) +
          ", b " + std::to_string(qBlue(p)) + ")";
-}
-
-int ChannelDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                   std::abs(qBlue(a) - qBlue(b))});
 }
 
 // ---- Every common layout --------------------------------------------------------
@@ -422,29 +444,34 @@ void PrintTo(const LayoutCase& row, std::ostream* os) { *os << row.label; }
 
 class TiffLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
-// Every upright pixel is the colour its stored samples stand for; pixels
-// with alpha are compared premultiplied, as they come out.
+// Every upright pixel is the colour its stored samples stand for, laid
+// onto white.  A premultiplied colour p of alpha a lands on p + 255 - a, to
+// within the one level that un-premultiplying and laying down round away.
 TEST_P(TiffLayoutTest, PixelsAreTheColoursOfTheSamples) {
   const LayoutCase& c = GetParam();
   const TiffLayout& t = c.layout;
-  const QImage image = DecodeTiff(Bytes(WriteTiff({t})));
+  const load::LoadResult result = DecodeDirect(WriteTiff({t}));
+  const Raster24& raster = result.raster;
 
-  ASSERT_EQ(image.width(), SwapsAxes(t) ? t.height : t.width);
-  ASSERT_EQ(image.height(), SwapsAxes(t) ? t.width : t.height);
-  EXPECT_EQ(image.hasAlphaChannel(), t.alpha != 0);
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(raster.Width(), SwapsAxes(t) ? t.height : t.width);
+  ASSERT_EQ(raster.Height(), SwapsAxes(t) ? t.width : t.height);
+  const int tolerance = c.tolerance + (t.alpha ? 1 : 0);
   int worst = 0;
-  for (int y = 0; y < argb.height(); ++y) {
-    for (int x = 0; x < argb.width(); ++x) {
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int x = 0; x < raster.Width(); ++x) {
       int sx = 0;
       int sy = 0;
       StoredPosition(t, x, y, sx, sy);
-      const QRgb expected = ExpectedPremultiplied(t, sx, sy);
-      const QRgb actual = argb.pixel(x, y);
-      const int distance = ChannelDistance(expected, actual);
+      const QRgb pm = ExpectedPremultiplied(t, sx, sy);
+      const int white = 255 - qAlpha(pm);
+      const testing::Bgr expected{qBlue(pm) + white, qGreen(pm) + white, qRed(pm) + white};
+      const testing::Bgr actual = testing::PixelAt(raster, x, y);
+      const int distance =
+          std::max({std::abs(expected.b - actual.b), std::abs(expected.g - actual.g), std::abs(expected.r - actual.r)});
       worst = std::max(worst, distance);
-      ASSERT_LE(distance, c.tolerance) << "at (" << x << ", " << y << ") stored (" << sx << ", " << sy << "): expected "
-                                       << ArgbText(expected) << ", decoded " << ArgbText(actual);
+      ASSERT_LE(distance, tolerance) << "at (" << x << ", " << y << ") stored (" << sx << ", " << sy
+                                     << "): premultiplied " << ArgbText(pm) << ", expected "
+                                     << testing::BgrText(expected) << ", decoded " << testing::BgrText(actual);
     }
   }
   if (t.compression == COMPRESSION_JPEG) {
@@ -452,21 +479,29 @@ TEST_P(TiffLayoutTest, PixelsAreTheColoursOfTheSamples) {
   }
 }
 
+// The toolkit's own reading of a TIFF, laid onto white.
+QImage ToolkitImage(const QByteArray& file) {
+  QByteArray copy = file;
+  QBuffer buffer(&copy);
+  QImageReader reader(&buffer, "tiff");
+  reader.setAutoTransform(true);
+  return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
 // Through the loader, the picture is the one the toolkit's decoder gives.
 TEST_P(TiffLayoutTest, LoadsLikeTheToolkitDecoder) {
   const LayoutCase& c = GetParam();
   if (c.toolkit == Toolkit::kMisreads) GTEST_SKIP() << "the toolkit's decoder misreads this layout";
   const QByteArray file = WriteTiff({c.layout});
-  Raster24 ours;
-  DecodePicture(PictureKind::Tiff, Bytes(file), QStringLiteral("\"ours.tif\""), ours);
-  Raster24 toolkit;
-  ImageToRaster(DecodeWithToolkit(Bytes(file), "tiff"), toolkit);
-  ASSERT_EQ(ours.Width(), toolkit.Width());
-  ASSERT_EQ(ours.Height(), toolkit.Height());
-  for (int y = 0; y < ours.Height(); ++y) {
-    for (int x = 0; x < ours.Width(); ++x) {
-      const testing::Bgr a = testing::PixelAt(ours, x, y);
-      const testing::Bgr b = testing::PixelAt(toolkit, x, y);
+  const load::LoadResult ours = load::DecodeBytes(PictureKind::Tiff, Bytes(file), "\"ours.tif\"");
+  const QImage toolkit = ToolkitImage(file);
+  ASSERT_FALSE(toolkit.isNull());
+  ASSERT_EQ(ours.raster.Width(), toolkit.width());
+  ASSERT_EQ(ours.raster.Height(), toolkit.height());
+  for (int y = 0; y < toolkit.height(); ++y) {
+    for (int x = 0; x < toolkit.width(); ++x) {
+      const testing::Bgr a = testing::PixelAt(ours.raster, x, y);
+      const testing::Bgr b = OnWhite(toolkit.pixel(x, y));
       ASSERT_TRUE(std::abs(a.b - b.b) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.r - b.r) <= 1)
           << "at (" << x << ", " << y << "): ours " << testing::BgrText(a) << ", toolkit " << testing::BgrText(b);
     }
@@ -481,9 +516,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffLayoutTest, ::testing::ValuesIn(kLayoutCas
 TEST(TiffDecoderTest, TakesTheFirstPageOnly) {
   const TiffLayout first{.width = 6, .height = 4};
   const TiffLayout second{.width = 9, .height = 7, .shift = 100};
-  const QImage image = DecodeTiff(Bytes(WriteTiff({first, second})));
-  ASSERT_EQ(image.size(), QSize(6, 4));
-  EXPECT_EQ(image.pixel(5, 3), ExpectedColour(first, 5, 3));
+  const load::LoadResult result = DecodeDirect(WriteTiff({first, second}));
+  ASSERT_EQ(result.raster.Width(), 6);
+  ASSERT_EQ(result.raster.Height(), 4);
+  EXPECT_EQ(testing::PixelAt(result.raster, 5, 3), OnWhite(ExpectedColour(first, 5, 3)));
 }
 
 QByteArray TiffWithProfile(const QByteArray& icc) {
@@ -492,22 +528,17 @@ QByteArray TiffWithProfile(const QByteArray& icc) {
   return WriteTiff({t}, icc);
 }
 
-TEST(TiffDecoderTest, EmbeddedProfileBecomesTheColourSpace) {
+TEST(TiffDecoderTest, EmbeddedProfileIsConverted) {
   const QColorSpace linear(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear);
-  const QByteArray file = TiffWithProfile(linear.iccProfile());
-  const QImage image = DecodeTiff(Bytes(file));
-  EXPECT_EQ(image.colorSpace(), linear);
-
+  const load::LoadResult result = DecodeDirect(TiffWithProfile(linear.iccProfile()));
   // Red 128 in linear light is about 188 in sRGB's encoding.
-  Raster24 raster;
-  DecodePicture(PictureKind::Tiff, Bytes(file), QStringLiteral("\"linear.tif\""), raster);
-  EXPECT_NEAR(testing::PixelAt(raster, 0, 0).r, 188, 2) << testing::BgrText(testing::PixelAt(raster, 0, 0));
+  EXPECT_NEAR(testing::PixelAt(result.raster, 0, 0).r, 188, 2)
+      << testing::BgrText(testing::PixelAt(result.raster, 0, 0));
 }
 
 TEST(TiffDecoderTest, UnreadableProfileIsIgnored) {
-  const QImage image = DecodeTiff(Bytes(TiffWithProfile(QByteArray(40, '\x5a'))));
-  EXPECT_FALSE(image.colorSpace().isValid());
-  EXPECT_EQ(qRed(image.pixel(0, 0)), 128);
+  const load::LoadResult result = DecodeDirect(TiffWithProfile(QByteArray(40, '\x5a')));
+  EXPECT_EQ(testing::PixelAt(result.raster, 0, 0).r, 128);
 }
 
 // tiffcp's uncompressed tiles, which the toolkit's decoder refused ("Invalid
@@ -524,9 +555,231 @@ TEST(TiffDecoderTest, TiffcpTilesReadLikeTheirStrips) {
   ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QByteArray tiles = testing::ReadBytes(dir.filePath("tiles.tif"));
 
-  const QImage from_tiles = DecodeTiff(Bytes(tiles));
-  const QImage from_strips = DecodeTiff(Bytes(strips));
-  EXPECT_EQ(from_tiles, from_strips);
+  EXPECT_TRUE(testing::SamePixels(DecodeDirect(tiles).raster, DecodeDirect(strips).raster));
+}
+
+// ---- Bands against the whole picture --------------------------------------------
+
+// The picture as libtiff's RGBA reader gives it in one piece, upright, and
+// brought to the raster as whole 32-bit images always were: a premultiplied
+// colour above its alpha cut to it, un-premultiplied by the toolkit, laid
+// onto white.
+std::vector<testing::Bgr> WholePicture(const QByteArray& file, int& width, int& height) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("whole.tif"));
+  testing::WriteBytes(path, file);
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tif) throw TiffWriteError("libtiff cannot open the file");
+  char why[1024] = "";
+  TIFFRGBAImage rgba{};
+  if (!TIFFRGBAImageBegin(&rgba, tif, 1, why)) throw TiffWriteError(why);
+  const int orientation = rgba.orientation;
+  const bool swaps = orientation >= ORIENTATION_LEFTTOP;
+  rgba.req_orientation = swaps ? rgba.orientation : ORIENTATION_TOPLEFT;
+  const int w = static_cast<int>(rgba.width);
+  const int h = static_cast<int>(rgba.height);
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);
+  const bool got = TIFFRGBAImageGet(&rgba, words.data(), rgba.width, rgba.height);
+  const bool grey = rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool premultiplied = rgba.alpha && !(grey && rgba.alpha == EXTRASAMPLE_UNASSALPHA && rgba.samplesperpixel == 2);
+  TIFFRGBAImageEnd(&rgba);
+  TIFFClose(tif);
+  if (!got) throw TiffWriteError("libtiff cannot read the pixels");
+
+  QImage image(w, h, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = words[static_cast<std::size_t>(y) * w + x];
+      int r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+      const int a = TIFFGetA(p);
+      if (premultiplied) r = std::min(r, a), g = std::min(g, a), b = std::min(b, a);
+      image.setPixel(x, y, qRgba(r, g, b, a));
+    }
+  }
+  const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+  width = swaps ? h : w;
+  height = swaps ? w : h;
+  std::vector<testing::Bgr> upright(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Stored row 0 is the upright left or right side, stored column 0 the
+      // upright top or bottom.
+      int to_x = x;
+      int to_y = y;
+      if (swaps) {
+        const bool row0_right = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+        const bool column0_bottom = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+        to_x = row0_right ? h - 1 - y : y;
+        to_y = column0_bottom ? w - 1 - x : x;
+      }
+      upright[static_cast<std::size_t>(to_y) * width + to_x] = OnWhite(straight.pixel(x, y));
+    }
+  }
+  return upright;
+}
+
+struct BandCase {
+  const char* label;
+  TiffLayout layout;
+};
+
+// Tall enough for several bands, with a short last one.
+constexpr int kTall = 150;
+
+const BandCase kBandCases[] = {
+    {"rgb8_strips_of_7", {.rows_per_strip = 7, .height = kTall}},
+    {"rgb8_one_lzw_strip", {.compression = COMPRESSION_LZW, .rows_per_strip = kTall, .height = kTall}},
+    {"rgb16_strips_of_100_deflate",
+     {.bits = 16, .compression = COMPRESSION_ADOBE_DEFLATE, .rows_per_strip = 100, .height = kTall}},
+    {"rgb8_tiles_of_16", {.tile = 16, .height = kTall}},
+    {"rgb16_tiles_lzw", {.bits = 16, .compression = COMPRESSION_LZW, .tile = 32, .width = 70, .height = kTall}},
+    {"rgba8_associated_strips", {.samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA, .rows_per_strip = 5, .height = kTall}},
+    {"rgba8_associated_damaged_tiles",
+     {.samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA, .tile = 16, .height = kTall, .damaged_alpha = true}},
+    {"rgba8_unassociated_strips",
+     {.samples = 4, .alpha = EXTRASAMPLE_UNASSALPHA, .rows_per_strip = 9, .height = kTall}},
+    {"rgba16_unassociated_tiles",
+     {.bits = 16, .samples = 4, .alpha = EXTRASAMPLE_UNASSALPHA, .tile = 16, .height = kTall}},
+    {"rgba16_associated_separate_planes",
+     {.bits = 16, .samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA, .planar = PLANARCONFIG_SEPARATE, .height = kTall}},
+    {"grey8_unassociated_alpha",
+     {.photometric = PHOTOMETRIC_MINISBLACK, .samples = 2, .alpha = EXTRASAMPLE_UNASSALPHA, .height = kTall}},
+    {"grey16_strips", {.photometric = PHOTOMETRIC_MINISBLACK, .bits = 16, .samples = 1, .height = kTall}},
+    {"palette8_tiles", {.photometric = PHOTOMETRIC_PALETTE, .samples = 1, .tile = 16, .height = kTall}},
+    {"cmyk8_strips", {.photometric = PHOTOMETRIC_SEPARATED, .samples = 4, .rows_per_strip = 3, .height = kTall}},
+    {"ycbcr_jpeg_strips",
+     {.photometric = PHOTOMETRIC_YCBCR,
+      .compression = COMPRESSION_JPEG,
+      .rows_per_strip = 16,
+      .height = kTall,
+      .smooth = true}},
+    {"top_right_strips", {.rows_per_strip = 7, .orientation = ORIENTATION_TOPRIGHT, .height = kTall}},
+    {"bottom_right_tiles", {.tile = 16, .orientation = ORIENTATION_BOTRIGHT, .height = kTall}},
+    {"bottom_left_alpha_strips",
+     {.samples = 4,
+      .alpha = EXTRASAMPLE_ASSOCALPHA,
+      .rows_per_strip = 7,
+      .orientation = ORIENTATION_BOTLEFT,
+      .height = kTall}},
+    {"left_top_strips", {.rows_per_strip = 7, .orientation = ORIENTATION_LEFTTOP, .height = kTall}},
+    {"right_top_tiles_alpha",
+     {.samples = 4, .alpha = EXTRASAMPLE_UNASSALPHA, .tile = 16, .orientation = ORIENTATION_RIGHTTOP, .height = kTall}},
+    {"right_bottom_strips_16",
+     {.bits = 16, .rows_per_strip = 11, .orientation = ORIENTATION_RIGHTBOT, .height = kTall}},
+    {"left_bottom_tiles", {.tile = 32, .orientation = ORIENTATION_LEFTBOT, .width = 45, .height = kTall}},
+    {"bilevel_bottom_left_strips",
+     {.photometric = PHOTOMETRIC_MINISBLACK,
+      .bits = 1,
+      .samples = 1,
+      .orientation = ORIENTATION_BOTLEFT,
+      .height = kTall}},
+};
+
+void PrintTo(const BandCase& row, std::ostream* os) { *os << row.label; }
+
+class TiffBandTest : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(TiffBandTest, BandsGiveTheWholePictureBytes) {
+  const QByteArray file = WriteTiff({GetParam().layout});
+  int width = 0;
+  int height = 0;
+  const std::vector<testing::Bgr> whole = WholePicture(file, width, height);
+  const load::LoadResult ours = DecodeDirect(file);
+  ASSERT_EQ(ours.raster.Width(), width);
+  ASSERT_EQ(ours.raster.Height(), height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const testing::Bgr expected = whole[static_cast<std::size_t>(y) * width + x];
+      ASSERT_EQ(testing::PixelAt(ours.raster, x, y), expected)
+          << "at (" << x << ", " << y << "): whole " << testing::BgrText(expected) << ", bands "
+          << testing::BgrText(testing::PixelAt(ours.raster, x, y));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffBandTest, ::testing::ValuesIn(kBandCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- How much of the file is read -------------------------------------------------
+
+// The bytes of a file, which may claim to go on far past them (zeros), with
+// a record of what was read.
+class CountingSource final : public load::ByteSource {
+ public:
+  explicit CountingSource(const QByteArray& bytes, std::uint64_t claimed_size = 0)
+      : bytes_(bytes), size_(std::max<std::uint64_t>(claimed_size, static_cast<std::uint64_t>(bytes.size()))) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= size_) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t at = offset + i;
+      out[i] = at < static_cast<std::uint64_t>(bytes_.size())
+                   ? static_cast<std::uint8_t>(bytes_[static_cast<qsizetype>(at)])
+                   : 0;
+    }
+    read_ += count;
+    furthest_ = std::max(furthest_, offset + count);
+    return count;
+  }
+  std::uint64_t BytesRead() const { return read_; }
+  std::uint64_t Furthest() const { return furthest_; }
+
+ private:
+  QByteArray bytes_;
+  std::uint64_t size_;
+  std::uint64_t read_ = 0;
+  std::uint64_t furthest_ = 0;
+};
+
+TEST(TiffReadingTest, OnlyTheFirstPageIsRead) {
+  const TiffLayout first{.compression = COMPRESSION_LZW, .width = 40, .height = 30};
+  const TiffLayout second{.rows_per_strip = 16, .width = 300, .height = 200, .shift = 100};
+  const QByteArray first_alone = WriteTiff({first});
+  const QByteArray both = WriteTiff({first, second});
+  ASSERT_GT(both.size(), 10 * first_alone.size());
+  CountingSource source(both);
+  const load::LoadResult result = DecodeDirect(source);
+  EXPECT_EQ(result.raster.Width(), 40);
+  // libtiff writes the first page's data and directory before the second's.
+  EXPECT_LE(source.Furthest(), static_cast<std::uint64_t>(first_alone.size()));
+  EXPECT_LE(source.BytesRead(), 2 * static_cast<std::uint64_t>(first_alone.size()));
+}
+
+TEST(TiffReadingTest, AHugeTailIsNotRead) {
+  const TiffLayout t{.samples = 4, .alpha = EXTRASAMPLE_ASSOCALPHA, .tile = 16, .width = 50, .height = 40};
+  const QByteArray file = WriteTiff({t});
+  CountingSource huge(file, 6ULL << 30);
+  const load::LoadResult ours = DecodeDirect(huge);
+  EXPECT_TRUE(testing::SamePixels(ours.raster, DecodeDirect(file).raster));
+  EXPECT_LE(huge.Furthest(), static_cast<std::uint64_t>(file.size()));
+  EXPECT_LE(huge.BytesRead(), 2 * static_cast<std::uint64_t>(file.size()));
+}
+
+TEST(TiffReadingTest, GreyRowsStopAtTheirData) {
+  const TiffLayout t{.photometric = PHOTOMETRIC_MINISWHITE,
+                     .bits = 1,
+                     .samples = 1,
+                     .compression = COMPRESSION_CCITTFAX4,
+                     .width = 300,
+                     .height = 200};
+  const QByteArray file = WriteTiff({t});
+  CountingSource huge(file, 3ULL << 30);
+  const load::LoadResult ours = DecodeDirect(huge);
+  EXPECT_TRUE(testing::SamePixels(ours.raster, DecodeDirect(file).raster));
+  EXPECT_LE(huge.Furthest(), static_cast<std::uint64_t>(file.size()));
+}
+
+// A decode stopped by whoever asked for it ends between rows.
+TEST(TiffReadingTest, AbandonedDecodeStops) {
+  const QByteArray file = WriteTiff({TiffLayout{.rows_per_strip = 7, .height = kTall}});
+  int asked = 0;
+  load::LoadControl control;
+  control.carryOn = [&asked] { return ++asked < 10; };
+  load::PictureSink sink(control);
+  load::MemorySource source(Bytes(file));
+  EXPECT_THROW(load::DecodeTiff(source, sink), load::DecodeError);
+  EXPECT_EQ(asked, 10);
 }
 
 // ---- Hostile and broken files ---------------------------------------------------
@@ -709,9 +962,9 @@ TEST_P(TiffRefusalTest, FailsWithAClearReason) {
   const RefusalCase& c = GetParam();
   const QByteArray file = c.make();
   try {
-    const QImage image = DecodeTiff(Bytes(file));
-    FAIL() << "decoded a " << image.width() << "x" << image.height() << " picture";
-  } catch (const DecodeError& e) {
+    const load::LoadResult result = DecodeDirect(file);
+    FAIL() << "decoded a " << result.raster.Width() << "x" << result.raster.Height() << " picture";
+  } catch (const load::DecodeError& e) {
     const std::string reason = e.what();
     EXPECT_NE(reason.find(c.reason_part), std::string::npos) << reason;
     ASSERT_FALSE(reason.empty());
@@ -724,18 +977,16 @@ INSTANTIATE_TEST_SUITE_P(Files, TiffRefusalTest, ::testing::ValuesIn(kRefusalCas
 
 // Through the loader the reason is told with the file's name and kind.
 TEST(TiffDecoderTest, LoaderNamesTheFileAndTheReason) {
-  Raster24 raster(2, 2);
   try {
-    DecodePicture(PictureKind::Tiff,
-                  Bytes(Build({.width = 4000, .height = 4000, .declared_bytes = 200, .data_bytes = 200})),
-                  QStringLiteral("\"bomb.tif\""), raster);
+    load::DecodeBytes(PictureKind::Tiff,
+                      Bytes(Build({.width = 4000, .height = 4000, .declared_bytes = 200, .data_bytes = 200})),
+                      "\"bomb.tif\"");
     FAIL() << "a bomb was decoded";
   } catch (const platform::PlatformError& e) {
     const std::string text = e.what();
     EXPECT_NE(text.find("Cannot decode \"bomb.tif\" as a TIFF picture: the file is far too short"), std::string::npos)
         << text;
   }
-  EXPECT_EQ(raster.Width(), 2);
 }
 
 }  // namespace

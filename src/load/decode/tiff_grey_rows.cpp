@@ -24,8 +24,8 @@ bool ReadsAsGreyRows(TIFF* tif) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  // A profile goes with the RGBA road, where the toolkit converts 32-bit
-  // pixels; old-style JPEG needs the set-up that road does.
+  // A profile goes with the RGBA road, which has always converted colour
+  // rows; old-style JPEG needs the set-up that road does.
   const bool profiled = TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profile_length, &profile) != 0;
   return !TIFFIsTiled(tif) && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
          samples == 1 && (bits == 1 || bits == 8) && format == SAMPLEFORMAT_UINT &&
@@ -39,27 +39,27 @@ namespace {
 class BitExpander {
  public:
   explicit BitExpander(bool white_is_zero) {
-    const uchar one = white_is_zero ? 0 : 255;
+    const std::uint8_t one = white_is_zero ? 0 : 255;
     for (int byte = 0; byte < 256; ++byte) {
-      for (int bit = 0; bit < 8; ++bit) table_[byte][bit] = (byte >> (7 - bit)) & 1 ? one : uchar(255 - one);
+      for (int bit = 0; bit < 8; ++bit) table_[byte][bit] = (byte >> (7 - bit)) & 1 ? one : std::uint8_t(255 - one);
     }
   }
 
-  void Expand(const uchar* bits, std::uint32_t width, uchar* grey) const {
+  void Expand(const std::uint8_t* bits, std::uint32_t width, std::uint8_t* grey) const {
     const std::uint32_t whole = width / 8;
     for (std::uint32_t i = 0; i < whole; ++i) std::memcpy(grey + 8 * i, table_[bits[i]], 8);
     if (width % 8) std::memcpy(grey + 8 * whole, table_[bits[whole]], width % 8);
   }
 
  private:
-  uchar table_[256][8];
+  std::uint8_t table_[256][8];
 };
 
 }  // namespace
 
-// Bilevel pixels become grey bytes, not a one-bit image: the toolkit turns
-// one-bit rows into colour twenty times slower than grey ones.
-QImage ReadGreyRows(const TiffReader& reader) {
+// Bilevel pixels become grey bytes, which the sink spreads into colour
+// fastest.
+void ReadGreyRows(const TiffReader& reader, PictureSink& sink) {
   TIFF* const tif = reader.Get();
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -71,29 +71,29 @@ QImage ReadGreyRows(const TiffReader& reader) {
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   const bool white_is_zero = photometric == PHOTOMETRIC_MINISWHITE;
 
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_Grayscale8);
-  if (image.isNull()) {
-    throw DecodeError("not enough memory for " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
-  }
   const std::uint64_t row_bytes = TIFFScanlineSize64(tif);
   if (row_bytes != (static_cast<std::uint64_t>(width) * bits + 7) / 8) throw DecodeError("unexpected row layout");
-  if (bits == 1) {
-    const BitExpander expander(white_is_zero);
-    std::vector<uchar> packed(row_bytes);
-    for (std::uint32_t y = 0; y < height; ++y) {
-      if (TIFFReadScanline(tif, packed.data(), y, 0) < 0) reader.Fail("the pixel data cannot be read");
-      expander.Expand(packed.data(), width, image.scanLine(static_cast<int>(y)));
-    }
-    return image;
-  }
+  PictureFormat format;
+  format.width = static_cast<int>(width);
+  format.height = static_cast<int>(height);
+  format.layout = PixelLayout::Grey8;
+  sink.Begin(format);
+  const BitExpander expander(white_is_zero);
+  std::vector<std::uint8_t> packed(bits == 1 ? row_bytes : 0);
   for (std::uint32_t y = 0; y < height; ++y) {
-    uchar* row = image.scanLine(static_cast<int>(y));
-    if (TIFFReadScanline(tif, row, y, 0) < 0) reader.Fail("the pixel data cannot be read");
-    if (white_is_zero) {
-      for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<uchar>(255 - row[x]);
+    std::uint8_t* row = sink.Row(static_cast<int>(y));
+    if (bits == 1) {
+      if (TIFFReadScanline(tif, packed.data(), y, 0) < 0) reader.Fail("the pixel data cannot be read");
+      expander.Expand(packed.data(), width, row);
+    } else {
+      if (TIFFReadScanline(tif, row, y, 0) < 0) reader.Fail("the pixel data cannot be read");
+      if (white_is_zero) {
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(255 - row[x]);
+      }
     }
+    sink.RowDone(static_cast<int>(y));
+    if (sink.Abandoned()) throw DecodeError("the decode was abandoned at row " + std::to_string(y + 1));
   }
-  return image;
 }
 
 }  // namespace morlinde::load

@@ -2,15 +2,14 @@
 #pragma once
 
 // Bilevel and 8-bit grey pictures, the usual form of scanned documents,
-// read row by row straight into a one-byte grey image.  libtiff's RGBA
-// reader would spend four bytes on every pixel (a gigabyte for a large fax
-// page that its file holds in a few kilobytes) and hold a whole strip
-// besides.
-
-#include <QImage>
+// read row by row straight into the sink as one-byte grey.  libtiff's RGBA
+// reader would spend four bytes on every pixel and hold a whole strip
+// besides (a large fax page in a single strip is held in a few kilobytes
+// of its file).
 
 #include <tiffio.h>
 
+#include "picture_sink.h"
 #include "tiff_reader.h"
 
 namespace morlinde::load {
@@ -19,8 +18,9 @@ namespace morlinde::load {
 // sample a pixel, without a colour profile: the layouts ReadGreyRows reads.
 bool ReadsAsGreyRows(TIFF* tif);
 
-// The picture of such a directory, already checked against the file.
-// Throws DecodeError through the reader when a row cannot be decoded.
-QImage ReadGreyRows(const TiffReader& reader);
+// Declares the picture of such a directory, already checked against the
+// file, to the sink and writes its rows.  Throws DecodeError through the
+// reader when a row cannot be decoded or the sink is abandoned.
+void ReadGreyRows(const TiffReader& reader, PictureSink& sink);
 
 }  // namespace morlinde::load

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "decode_limits.h"
@@ -20,12 +21,18 @@ Source& SourceOf(thandle_t handle) { return *static_cast<Source*>(handle); }
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
   Source& source = SourceOf(handle);
-  const std::uint64_t length = source.file.size();
-  if (size <= 0 || source.position >= length) return 0;
-  const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(size), length - source.position);
-  std::memcpy(buffer, source.file.data() + source.position, count);
-  source.position += count;
-  return static_cast<tmsize_t>(count);
+  if (size <= 0 || !source.read_failure.empty()) return 0;
+  try {
+    const std::size_t count =
+        source.file.Read(source.position, {static_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(size)});
+    source.position += count;
+    return static_cast<tmsize_t>(count);
+  } catch (const DecodeError& e) {
+    source.read_failure = e.what();
+  } catch (const std::exception&) {
+    source.read_failure = "the file cannot be read";
+  }
+  return 0;
 }
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
@@ -47,7 +54,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
       base = source.position;
       break;
     case SEEK_END:
-      base = source.file.size();
+      base = source.file.Size();
       break;
     default:
       return kFailed;
@@ -65,21 +72,11 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 
-toff_t SizeProc(thandle_t handle) { return SourceOf(handle).file.size(); }
+toff_t SizeProc(thandle_t handle) { return SourceOf(handle).file.Size(); }
 
-// The bytes are already in memory, so they serve as the mapped file: libtiff
-// then decodes straight from them instead of copying each strip first.  It
-// only reads mapped data (it maps files read-only).  Reading through
-// ReadProc instead runs into libtiff 4.5.0's check of uncompressed tiles,
-// which compares the tile size with its rounded-up read buffer and refuses
-// every such tile ("Invalid tile byte count").
-int MapProc(thandle_t handle, void** base, toff_t* size) {
-  const Source& source = SourceOf(handle);
-  if (source.file.empty()) return 0;
-  *base = const_cast<std::uint8_t*>(source.file.data());
-  *size = source.file.size();
-  return 1;
-}
+// The file is never mapped (libtiff is opened with "m"): it is read in the
+// pieces libtiff asks for, one strip or tile at a time.
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Called from inside libtiff, so nothing may leave it as an exception: a
@@ -120,7 +117,7 @@ void TiffMessages::Add(bool error, std::string text) {
 
 std::string TiffMessages::Summary() const { return Joined(errors_.empty() ? warnings_ : errors_); }
 
-TiffReader::TiffReader(FileData file) : source_{file} {
+TiffReader::TiffReader(ByteSource& file) : source_{file, 0, {}} {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) throw DecodeError("out of memory");
   // The largest single block libtiff may ask for: one strip holding the
@@ -128,12 +125,12 @@ TiffReader::TiffReader(FileData file) : source_{file} {
   // larger comes only from a hostile directory.
   // tmsize_t is 32 bits in the 32-bit build, where 2 GiB would wrap
   // negative and lift the cap altogether: there the cap is its largest value.
-  constexpr long long kMaxSingleAlloc = static_cast<long long>(kDecodeLimitMiB) * 1024 * 1024;
+  constexpr long long kMaxSingleAlloc = kMaxPicturePixels * 8;
   TIFFOpenOptionsSetMaxSingleMemAlloc(
       options, static_cast<tmsize_t>(std::min<long long>(kMaxSingleAlloc, std::numeric_limits<tmsize_t>::max())));
   TIFFOpenOptionsSetErrorHandlerExtR(options, CollectError, &messages_);
   TIFFOpenOptionsSetWarningHandlerExtR(options, CollectWarning, &messages_);
-  tif_ = TIFFClientOpenExt("picture", "r", &source_, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+  tif_ = TIFFClientOpenExt("picture", "rm", &source_, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                            UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (!tif_) Fail("not a readable TIFF file");
@@ -144,7 +141,7 @@ TiffReader::~TiffReader() {
 }
 
 void TiffReader::Fail(const std::string& reason) const {
-  const std::string said = messages_.Summary();
+  const std::string said = source_.read_failure.empty() ? messages_.Summary() : source_.read_failure;
   throw DecodeError(said.empty() ? reason : reason + " (" + said + ")");
 }
 

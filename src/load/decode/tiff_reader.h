@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A TIFF read through libtiff from bytes already in memory, with its first
+// A TIFF read through libtiff from the file in pieces, with its first
 // directory open.  libtiff's complaints are kept for the error text instead
 // of going to the standard error stream, and its allocations are bounded.
 
@@ -33,22 +33,25 @@ class TiffMessages {
 class TiffReader {
  public:
   // Opens the file's header and first directory; throws DecodeError with
-  // libtiff's reason when it cannot.  The bytes must outlive the reader.
-  explicit TiffReader(FileData file);
+  // libtiff's reason when it cannot.  The file must outlive the reader.
+  explicit TiffReader(ByteSource& file);
   ~TiffReader();
   TiffReader(const TiffReader&) = delete;
   TiffReader& operator=(const TiffReader&) = delete;
 
   TIFF* Get() const { return tif_; }
 
-  // Throws DecodeError: the reason, then what libtiff said about it.
+  // Throws DecodeError: the reason, then why the file could not be read or
+  // what libtiff said about it.
   [[noreturn]] void Fail(const std::string& reason) const;
 
-  // Where libtiff reads from: the file and a position in it.  libtiff keeps
-  // a pointer to it, so it lives as long as the reader and never moves.
+  // Where libtiff reads from: the file, a position in it, and the system's
+  // reason when a read failed (libtiff cannot carry an exception).  libtiff
+  // keeps a pointer to it, so it lives as long as the reader and never moves.
   struct Source {
-    FileData file;
+    ByteSource& file;
     std::uint64_t position = 0;
+    std::string read_failure;
   };
 
  private:

@@ -80,12 +80,15 @@ int ReadPieces(GifFileType* gif, GifByteType* out, int length) {
 }
 
 // giflib's error codes in words.  It reports a code size beyond what GIF
-// allows as a failed read, so a failed read is the end of the file only
-// when the file did run out.
+// allows as a failed read, and a description cut short as a missing one, so
+// these are the end of the file only when the file did run out.
 std::string Words(int error, const Input& input) {
+  const bool cut_short = error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_NO_SCRN_DSCR ||
+                         error == D_GIF_ERR_NO_IMAG_DSCR || error == D_GIF_ERR_EOF_TOO_SOON;
+  if (input.ran_out && cut_short) return "the file ends too early";
   switch (error) {
     case D_GIF_ERR_READ_FAILED:
-      return input.ran_out ? "the file ends too early" : "a block of the coded data cannot be read";
+      return "a block of the coded data cannot be read";
     case D_GIF_ERR_NOT_GIF_FILE:
       return "the data is not in GIF format";
     case D_GIF_ERR_NO_SCRN_DSCR:

@@ -1,20 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "decode_limits.h"
 #include "decoders.h"
 #include "picture_files.h"
+#include "picture_sink.h"
 
-namespace morlinde::imageio {
+namespace morlinde::load {
 namespace {
 
 // ---- A small GIF writer of our own ------------------------------------------
@@ -181,24 +188,83 @@ GifFile Screen(int width, int height, std::optional<Palette> global, std::vector
   return GifFile{width, height, std::move(global), 0, std::move(frames)};
 }
 
-using testing::Bytes;
+using imageio::testing::Bytes;
 
-::testing::AssertionResult SamePixels(const QImage& ours, const QImage& expected) {
-  if (ours.size() != expected.size()) {
-    return ::testing::AssertionFailure() << "size " << ours.width() << "x" << ours.height() << ", expected "
-                                         << expected.width() << "x" << expected.height();
+// ---- Decoding and comparing rasters -------------------------------------------
+
+struct Decoded {
+  LoadResult load;
+  PixelLayout layout = PixelLayout::Bgr8;
+};
+
+Decoded Decode(ByteSource& source, const LoadControl& control = {}) {
+  PictureSink sink(control);
+  DecodeGif(source, sink);
+  Decoded out;
+  out.layout = sink.Format().layout;
+  out.load = sink.Finish();
+  return out;
+}
+
+Decoded Decode(const QByteArray& file, const LoadControl& control = {}) {
+  MemorySource source(Bytes(file));
+  return Decode(source, control);
+}
+
+// What the old loader made of a picture from the toolkit: transparency laid
+// onto white, rounding to the nearest byte.
+Raster24 OntoWhite(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  Raster24 raster(argb.width(), argb.height());
+  for (int y = 0; y < argb.height(); ++y) {
+    std::uint8_t* out = raster.ScanLine(y);
+    for (int x = 0; x < argb.width(); ++x, out += 3) {
+      const QRgb c = argb.pixel(x, y);
+      const unsigned a = static_cast<unsigned>(qAlpha(c));
+      const unsigned white = 255u * (255u - a);
+      out[0] = static_cast<std::uint8_t>((static_cast<unsigned>(qBlue(c)) * a + white + 127u) / 255u);
+      out[1] = static_cast<std::uint8_t>((static_cast<unsigned>(qGreen(c)) * a + white + 127u) / 255u);
+      out[2] = static_cast<std::uint8_t>((static_cast<unsigned>(qRed(c)) * a + white + 127u) / 255u);
+    }
   }
-  const QImage a = ours.convertToFormat(QImage::Format_ARGB32);
-  const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) {
-        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): ours " << std::hex
-                                             << a.pixel(x, y) << ", expected " << b.pixel(x, y);
+  return raster;
+}
+
+// The toolkit's own GIF reader, which the pictures have always matched.
+QImage ReadWithToolkit(const QByteArray& file) {
+  QByteArray bytes = file;
+  QBuffer device(&bytes);
+  device.open(QIODevice::ReadOnly);
+  QImageReader reader(&device, "gif");
+  reader.setAutoDetectImageFormat(false);
+  reader.setDecideFormatFromContent(false);
+  QImage image;
+  reader.read(&image);
+  return image;
+}
+
+// Empty when both rasters have the same size and pixels, otherwise where
+// and how they first differ.
+std::string PixelDifference(const Raster24& ours, const Raster24& expected) {
+  if (ours.Width() != expected.Width() || ours.Height() != expected.Height()) {
+    return "size " + std::to_string(ours.Width()) + "x" + std::to_string(ours.Height()) + ", expected " +
+           std::to_string(expected.Width()) + "x" + std::to_string(expected.Height());
+  }
+  for (int y = 0; y < ours.Height(); ++y) {
+    for (int x = 0; x < ours.Width(); ++x) {
+      const imageio::testing::Bgr a = imageio::testing::PixelAt(ours, x, y);
+      const imageio::testing::Bgr b = imageio::testing::PixelAt(expected, x, y);
+      if (a != b) {
+        return "first difference at (" + std::to_string(x) + ", " + std::to_string(y) + "): ours " +
+               imageio::testing::BgrText(a) + ", expected " + imageio::testing::BgrText(b);
       }
     }
   }
-  return ::testing::AssertionSuccess();
+  return {};
+}
+
+bool SameRow(const Raster24& a, const Raster24& b, int y) {
+  return std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y));
 }
 
 // ---- Valid files: the toolkit's pixels, first frame only --------------------
@@ -206,7 +272,7 @@ using testing::Bytes;
 struct GifCase {
   const char* label;
   std::function<QByteArray()> make;
-  bool transparent;  // ARGB32 with the transparency, else BGR888
+  bool transparent;  // rows with alpha, laid onto white; else blue, green, red
 };
 
 void PrintTo(const GifCase& row, std::ostream* os) { *os << row.label; }
@@ -215,9 +281,11 @@ class GifToolkitTest : public ::testing::TestWithParam<GifCase> {};
 
 TEST_P(GifToolkitTest, GivesTheToolkitsPixels) {
   const QByteArray file = GetParam().make();
-  const QImage ours = DecodeGif(Bytes(file));
-  EXPECT_EQ(ours.format(), GetParam().transparent ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-  EXPECT_TRUE(SamePixels(ours, DecodeWithToolkit(Bytes(file), "gif")));
+  const Decoded ours = Decode(file);
+  EXPECT_EQ(ours.layout, GetParam().transparent ? PixelLayout::Bgra8 : PixelLayout::Bgr8);
+  const QImage theirs = ReadWithToolkit(file);
+  ASSERT_FALSE(theirs.isNull());
+  EXPECT_EQ(PixelDifference(ours.load.raster, OntoWhite(theirs)), "");
 }
 
 QByteArray Whole(int width, int height, bool interlaced) {
@@ -372,17 +440,25 @@ INSTANTIATE_TEST_SUITE_P(Files, GifToolkitTest, ::testing::ValuesIn(kToolkitCase
 
 // The frame's pixels on a canvas of the screen's size, each row where the
 // frame puts it, over the background colour (entry 0).
-QImage Intended(int width, int height, const GifFrame& f, const Palette& palette) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(palette[0]);
+Raster24 Intended(int width, int height, const GifFrame& f, const Palette& palette) {
+  Raster24 raster(width, height);
+  auto put = [&](int x, int y, QRgb c) {
+    std::uint8_t* p = raster.ScanLine(y) + 3 * x;
+    p[0] = static_cast<std::uint8_t>(qBlue(c));
+    p[1] = static_cast<std::uint8_t>(qGreen(c));
+    p[2] = static_cast<std::uint8_t>(qRed(c));
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) put(x, y, palette[0]);
+  }
   for (int y = 0; y < f.height; ++y) {
     for (int x = 0; x < f.width; ++x) {
       if (f.left + x < width && f.top + y < height) {
-        image.setPixel(f.left + x, f.top + y, palette[f.pixels[static_cast<std::size_t>(y) * f.width + x]]);
+        put(f.left + x, f.top + y, palette[f.pixels[static_cast<std::size_t>(y) * f.width + x]]);
       }
     }
   }
-  return image;
+  return raster;
 }
 
 struct IntendedCase {
@@ -398,7 +474,8 @@ class GifIntendedTest : public ::testing::TestWithParam<IntendedCase> {};
 TEST_P(GifIntendedTest, PutsEveryRowWhereTheFileSays) {
   const IntendedCase& c = GetParam();
   const QByteArray file = EncodeGif(Screen(c.screen_width, c.screen_height, Colours(64), {c.frame}));
-  EXPECT_TRUE(SamePixels(DecodeGif(Bytes(file)), Intended(c.screen_width, c.screen_height, c.frame, Colours(64))));
+  EXPECT_EQ(PixelDifference(Decode(file).load.raster, Intended(c.screen_width, c.screen_height, c.frame, Colours(64))),
+            "");
 }
 
 GifFrame InterlacedFrame(int left, int top, int width, int height) {
@@ -431,12 +508,15 @@ void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.label; }
 
 class GifRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(GifRefusalTest, SaysWhy) {
+TEST_P(GifRefusalTest, SaysWhyInWords) {
   try {
-    DecodeGif(Bytes(GetParam().make()));
+    Decode(GetParam().make());
     FAIL() << "decoded";
   } catch (const DecodeError& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos) << e.what();
+    const std::string message = e.what();
+    EXPECT_NE(message.find(GetParam().message_part), std::string::npos) << message;
+    // giflib's bare numbers say nothing to whoever reads the message.
+    EXPECT_EQ(message.find("error "), std::string::npos) << message;
   }
 }
 
@@ -501,24 +581,154 @@ INSTANTIATE_TEST_SUITE_P(Files, GifRefusalTest, ::testing::ValuesIn(kRefusalCase
 
 // ---- A frame cut short keeps the rows read before -----------------------------
 
-TEST(GifDecoderTest, RowsAfterTheCutStayBackgroundAndTheRestIsTheFrame) {
+TEST(GifDecoderTest, RowsAfterTheCutStayBlackAndTheRestIsTheFrame) {
   // Cut inside a data block, where giflib loses the whole block: whatever
   // rows come out must be the frame's first rows, the rest black.
   const GifFrame f = Frame(0, 0, 40, 30, 64);
   const QByteArray whole = EncodeGif(Screen(40, 30, Colours(64), {f}));
-  const QImage complete = DecodeGif(Bytes(whole));
-  const QImage cut = DecodeGif(Bytes(whole.left(whole.size() * 2 / 3)));
-  ASSERT_EQ(cut.size(), complete.size());
+  const Raster24 complete = std::move(Decode(whole).load.raster);
+  const Raster24 cut = std::move(Decode(whole.left(whole.size() * 2 / 3)).load.raster);
+  ASSERT_EQ(cut.Width(), complete.Width());
+  ASSERT_EQ(cut.Height(), complete.Height());
   int frame_rows = 0;
-  while (frame_rows < cut.height() && cut.copy(0, frame_rows, 40, 1) == complete.copy(0, frame_rows, 40, 1)) {
-    ++frame_rows;
-  }
+  while (frame_rows < cut.Height() && SameRow(cut, complete, frame_rows)) ++frame_rows;
   EXPECT_GT(frame_rows, 0);
-  EXPECT_LT(frame_rows, cut.height());
-  QImage black(40, 1, QImage::Format_BGR888);
-  black.fill(Qt::black);
-  for (int y = frame_rows; y < cut.height(); ++y) EXPECT_EQ(cut.copy(0, y, 40, 1), black) << "row " << y;
+  EXPECT_LT(frame_rows, cut.Height());
+  for (int y = frame_rows; y < cut.Height(); ++y) {
+    for (int x = 0; x < cut.Width(); ++x) {
+      ASSERT_EQ(imageio::testing::PixelAt(cut, x, y), (imageio::testing::Bgr{0, 0, 0})) << "row " << y << " x " << x;
+    }
+  }
+}
+
+// ---- Only the first frame is read ---------------------------------------------
+
+// The file's bytes, then as many made-up zero bytes as the size claims, with
+// a count of what the decoder read and how far into the file.
+class CountingSource final : public ByteSource {
+ public:
+  CountingSource(std::span<const std::uint8_t> bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= size_) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < bytes_.size() ? bytes_[offset + i] : 0;
+    bytes_read_ += n;
+    furthest_ = std::max(furthest_, offset + n);
+    return n;
+  }
+  std::uint64_t BytesRead() const { return bytes_read_; }
+  std::uint64_t Furthest() const { return furthest_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t size_;
+  std::uint64_t bytes_read_ = 0;
+  std::uint64_t furthest_ = 0;
+};
+
+struct FirstFrameCase {
+  const char* label;
+  GifFile file;                // the first frame is what shows
+  std::uint64_t made_up_tail;  // zero bytes claimed past the file's end
+};
+
+void PrintTo(const FirstFrameCase& row, std::ostream* os) { *os << row.label; }
+
+class GifFirstFrameTest : public ::testing::TestWithParam<FirstFrameCase> {};
+
+// The bytes up to the end of the first frame's data: the file with that
+// frame alone, without the trailer.
+qsizetype FirstFrameEnd(const GifFile& g) {
+  GifFile first = g;
+  first.frames.resize(1);
+  return EncodeGif(first).size() - 1;
+}
+
+TEST_P(GifFirstFrameTest, ReadsNoFurtherThanTheFirstFramesData) {
+  const GifFile& g = GetParam().file;
+  const QByteArray file = EncodeGif(g);
+  CountingSource source(Bytes(file), static_cast<std::uint64_t>(file.size()) + GetParam().made_up_tail);
+  const Decoded ours = Decode(source);
+  GifFile first = g;
+  first.frames.resize(1);
+  EXPECT_EQ(PixelDifference(ours.load.raster, Decode(EncodeGif(first)).load.raster), "");
+  // giflib is fed a piece of the file at a time, so up to one piece past
+  // the frame may be in hand; the screen's flags byte is read once more.
+  const std::uint64_t bound = static_cast<std::uint64_t>(FirstFrameEnd(g)) + SourceCursor::kPieceBytes;
+  EXPECT_LE(source.Furthest(), bound);
+  EXPECT_LE(source.BytesRead(), bound + 1);
+}
+
+// Frames long enough that reading any of them would pass the bound many
+// times over.
+GifFrame Big(int width, int height, int seed) { return Frame(0, 0, width, height, 64, seed); }
+
+const FirstFrameCase kFirstFrameCases[] = {
+    {"huge_second_frame", Screen(600, 600, Colours(64), {Frame(0, 0, 30, 20, 64), Big(600, 600, 3)}), 0},
+    {"huge_transparent_second_frame",
+     [] {
+       GifFile g = Screen(600, 600, Colours(64), {Frame(10, 10, 30, 20, 64), Big(600, 600, 5)});
+       g.frames[0].transparent = 3;
+       g.frames[1].transparent = 4;
+       return g;
+     }(),
+     0},
+    {"interlaced_first_frame_then_a_huge_one",
+     [] {
+       GifFile g = Screen(600, 600, Colours(64), {Frame(0, 0, 31, 29, 64), Big(600, 600, 7)});
+       g.frames[0].interlaced = true;
+       return g;
+     }(),
+     0},
+    {"made_up_tail_of_six_gigabytes", Screen(40, 30, Colours(64), {Frame(0, 0, 40, 30, 64)}), 6ULL << 30},
+    {"interlaced_with_a_made_up_tail",
+     [] {
+       GifFile g = Screen(40, 30, Colours(64), {Frame(0, 0, 40, 30, 64)});
+       g.frames[0].interlaced = true;
+       return g;
+     }(),
+     6ULL << 30},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, GifFirstFrameTest, ::testing::ValuesIn(kFirstFrameCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(GifDecoderTest, RowsBelowTheScreenAreNeitherDecodedNorRead) {
+  // A frame of 64 x 8000 rows on a screen 8 rows high: its data runs some
+  // 500 KiB past the rows shown.
+  const GifFile g = Screen(64, 8, Colours(64), {Frame(0, 0, 64, 8000, 64)});
+  const QByteArray file = EncodeGif(g);
+  CountingSource source(Bytes(file), static_cast<std::uint64_t>(file.size()));
+  const Decoded ours = Decode(source);
+  EXPECT_EQ(PixelDifference(ours.load.raster, Intended(64, 8, g.frames[0], Colours(64))), "");
+  const std::uint64_t shown_rows_end = 6 + 7 + 64 * 3 + 10 + 1 + 9 * 64 + 16;  // a row and the block lengths spare
+  EXPECT_LE(source.Furthest(), shown_rows_end + SourceCursor::kPieceBytes);
+  EXPECT_LT(source.Furthest(), static_cast<std::uint64_t>(file.size()) / 4);
+}
+
+// ---- Whoever asked may stop the decode ---------------------------------------
+
+TEST(GifDecoderTest, StopsBetweenRowsOnceAbandoned) {
+  for (const bool interlaced : {false, true}) {
+    GifFrame f = Frame(0, 0, 300, 900, 64);
+    f.interlaced = interlaced;
+    const QByteArray file = EncodeGif(Screen(300, 900, Colours(64), {f}));
+    int asked = 0;
+    LoadControl control;
+    control.carryOn = [&asked] { return ++asked <= 10; };
+    CountingSource source(Bytes(file), static_cast<std::uint64_t>(file.size()));
+    try {
+      Decode(source, control);
+      ADD_FAILURE() << "decoded, interlaced " << interlaced;
+    } catch (const DecodeError& e) {
+      EXPECT_NE(std::string(e.what()).find("abandoned"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(asked, 11) << "interlaced " << interlaced;
+    // Ten rows of 300 pixels are about 3 KB of the file's 270 KB.
+    EXPECT_LE(source.Furthest(), 2 * SourceCursor::kPieceBytes) << "interlaced " << interlaced;
+  }
 }
 
 }  // namespace
-}  // namespace morlinde::imageio
+}  // namespace morlinde::load

@@ -83,8 +83,8 @@ class PictureSink {
   bool direct_ = false;
   bool countsAsRowsCome_ = false;
   Raster24 raster_;
-  std::vector<std::uint8_t> scratch_;   // one row in the declared layout
-  std::vector<std::uint8_t> converted_; // one row as blue, green, red (and alpha)
+  std::vector<std::uint8_t> scratch_;    // one row in the declared layout
+  std::vector<std::uint8_t> converted_;  // one row as blue, green, red (and alpha)
   std::unique_ptr<ColourConversion> conversion_;
   pipeline::RowStats stats_;
 };

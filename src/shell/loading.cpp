@@ -10,7 +10,6 @@
 #include "colour.h"
 #include "fast_options.h"
 #include "file_dialogs.h"
-#include "raster_image.h"
 #include "load_picture.h"
 #include "main_window.h"
 #include "message_box.h"
@@ -18,6 +17,7 @@
 #include "path_text.h"
 #include "picture_kind.h"
 #include "picture_prefetch.h"
+#include "raster_image.h"
 #include "sizing.h"
 
 namespace morlinde::shell {

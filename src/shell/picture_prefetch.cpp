@@ -30,9 +30,9 @@ std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, st
   // A redraw the user waits for goes first: the decode pauses between its
   // rows meanwhile.
   const load::LoadControl control{1, [&stop] {
-                                     slideshow::WaitForForeground(stop);
-                                     return !stop.stop_requested();
-                                   }};
+                                    slideshow::WaitForForeground(stop);
+                                    return !stop.stop_requested();
+                                  }};
   load::LoadResult loaded = load::LoadPicture(kind, path, control);
   slideshow::DecodedPicture picture;
   picture.raster = std::move(loaded.raster);

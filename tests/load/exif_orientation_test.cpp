@@ -226,7 +226,9 @@ TEST_P(ExifTurnTest, MatchesTheToolkitsMirrorsAndTurns) {
   const bool grey = c.format == QImage::Format_Grayscale8;
   const QImage stored = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
   PictureSink sink(LoadControl{});
-  sink.Begin({.width = c.width, .height = c.height, .layout = grey ? PixelLayout::Grey8 : PixelLayout::Bgr8,
+  sink.Begin({.width = c.width,
+              .height = c.height,
+              .layout = grey ? PixelLayout::Grey8 : PixelLayout::Bgr8,
               .orientation = c.orientation});
   for (int y = 0; y < c.height; ++y) {
     std::memcpy(sink.Row(y), stored.constScanLine(y), static_cast<std::size_t>(c.width) * (grey ? 1 : 3));

@@ -89,8 +89,8 @@ TEST(PictureSinkTest, AnotherSpaceIsConvertedBeforeTheAlphaIsLaidOnWhite) {
   // The same by a described space, as a PNG's gAMA chunk gives it.
   EXPECT_EQ(Through(PixelLayout::Bgr8, {128, 128, 128}, {.described = DescribedSpace{1.8}}), grey);
   // Opaque 16-bit samples agree with the 8-bit ones within a level.
-  const std::vector<int> deep = Through(PixelLayout::Rgb16, Sixteen({257 * 128, 257 * 128, 257 * 128}),
-                                        {.icc = Gamma18Profile()});
+  const std::vector<int> deep =
+      Through(PixelLayout::Rgb16, Sixteen({257 * 128, 257 * 128, 257 * 128}), {.icc = Gamma18Profile()});
   EXPECT_NEAR(deep[1], grey[1], 1);
   // Fully transparent is white whatever the colour.
   EXPECT_EQ(Through(PixelLayout::Bgra8, {128, 128, 128, 0}, {.icc = Gamma18Profile()}),

@@ -31,7 +31,8 @@ using testing::RunRender;
 
 Raster24 Load(const QString& path) {
   Raster24 raster;
-  raster = morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
+  raster = morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString())
+               .raster;
   return raster;
 }
 

@@ -38,7 +38,9 @@ class SaveTest : public HandlerTest {
   // The file as the loader reads it.
   static Raster24 Read(const QString& path) {
     Raster24 raster;
-    raster = morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString()).raster;
+    raster =
+        morlinde::load::LoadPicture(imageio::KindForPath(path.toStdString()), QFile::encodeName(path).toStdString())
+            .raster;
     return raster;
   }
 

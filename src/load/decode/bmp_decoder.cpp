@@ -229,6 +229,10 @@ Plan PlanPixels(ByteSource& file, const BmpHeader& h) {
     at += bytes.size();
     if (at >= size) throw DecodeError("the file ends before its pixels");
     for (std::uint32_t i = 0; i < colours; ++i) std::memcpy(&plan.palette[3 * i], &bytes[entry * i], 3);
+    // The toolkit's two-colour pictures make up a missing second colour as
+    // white; its other indexed pictures show any index past the palette as
+    // black.
+    if (h.bits == 1 && colours == 1) std::fill_n(&plan.palette[3], 3, 255);
   }
   // A pixel offset that points back into the headers is taken as "right after them".
   plan.data_at = std::max<std::uint64_t>(h.pixels_at, at);

@@ -10,12 +10,12 @@
 
 #include "file_dialogs.h"
 #include "image_view.h"
-#include "raster_image.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "path_text.h"
 #include "picture_kind.h"
 #include "progress_dialog.h"
+#include "raster_image.h"
 #include "run_progress.h"
 #include "sizing.h"
 #include "view.h"

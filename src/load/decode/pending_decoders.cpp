@@ -4,7 +4,6 @@
 
 namespace morlinde::load {
 
-void DecodeBmp(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
 void DecodePng(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
 
 }  // namespace morlinde::load

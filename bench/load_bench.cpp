@@ -434,7 +434,15 @@ void PrintTable(const std::vector<Row>& rows) {
               "bare bynd", "targets (ratio <= 1.15, beyond <= 64 MB)");
   for (const Row& row : rows) {
     if (const Sample* bad = FirstFailure(row.loads)) {
-      std::printf("%-18s %-12s  load FAILED: %s\n", row.kind.c_str(), row.size.c_str(), bad->error);
+      // The bare decode still shows that the file is sound and what the
+      // load will be held to.
+      std::vector<double> bareMs;
+      for (const Sample& s : row.bares)
+        if (s.ok) bareMs.push_back(s.ms);
+      char bare[32] = "-";
+      if (!bareMs.empty() && bareMs.size() == row.bares.size())
+        std::snprintf(bare, sizeof bare, "%.1f", Median(bareMs));
+      std::printf("%-18s %-12s %9s %9s  load FAILED: %s\n", row.kind.c_str(), row.size.c_str(), "-", bare, bad->error);
       continue;
     }
     if (const Sample* bad = FirstFailure(row.bares)) {

@@ -1,0 +1,579 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The load of every kind against its codec library's own bare decode of the
+// same file, and the memory the load needs beyond the raster it returns:
+//
+//   load   load::LoadPicture on two threads: the file read in pieces, rows
+//          into sRGB, onto white, turned and counted for the statistics
+//   bare   the codec library alone, rows as it gives them into a buffer of
+//          the raster's size that is thrown away (JPEG: jpeg_read_scanlines
+//          to BGR; PNG: png_read_row; TIFF: TIFFReadEncodedStrip; GIF:
+//          DGifSlurp and the palette looked up; BMP: fread row by row)
+//
+//   load_bench [--big] [--rounds N]
+//
+// Photo-like pictures of 6000 x 4000 (and with --big 16384 x 16384, which
+// needs several GB and minutes) are saved once into a temporary folder as
+// BMP 24 bits, baseline and progressive JPEG at quality 90, PNG, TIFF with
+// LZW and GIF.  Every timed call runs in a child process of its own, so that
+// its peak resident memory (VmHWM, reset at the start) is its own; the
+// rounds are interleaved, the order swapped every round.  Times and ratios
+// are medians (the ratio of each round's load to the same round's bare
+// decode); the memory is the worst round.  A load that fails prints its
+// message in place of the figures, and the run goes on.
+//
+// The hostile rows time the load of small PNGs carrying a lot of surplus:
+// 4 MB more IDAT data than the picture needs, and 2 GiB of nothing after
+// IEND (a sparse file).  They must be refused or loaded within bounded time
+// and memory.
+
+#include <cstdio>  // before jpeglib.h, which needs FILE
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interleave.h"
+#include "load_picture.h"
+#include "picture_kind.h"
+#include "raster24.h"
+#include "workloads.h"
+#include "writer.h"
+
+using namespace morlinde;
+using morlinde::bench::Median;
+using morlinde::bench::SpinUp;
+
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr double kRatioTarget = 1.15;
+constexpr double kPeakTargetMb = 64.0;
+
+// ---------------------------------------------------------------- memory
+
+double StatusMb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
+  return 0.0;
+}
+
+// Brings VmHWM down to the present VmRSS.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Sample {
+  bool ok = false;
+  double ms = 0.0;
+  double beyondMb = 0.0;  // peak above the start, less the picture's bytes
+  char error[480] = {};
+};
+
+// Runs f in a child process: its wall time, and its peak resident memory
+// beyond what the child held before and beyond the `kept` bytes f returns
+// (the raster, or the bare decode's buffer).  f returns those bytes, so
+// that a failed load counts nothing.
+Sample InChild(const std::function<std::size_t()>& f) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    Sample s;
+    std::snprintf(s.error, sizeof s.error, "no pipe");
+    return s;
+  }
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    Sample s;
+    ResetPeak();
+    const double before = StatusMb("VmRSS");
+    SpinUp();
+    try {
+      const auto t0 = std::chrono::steady_clock::now();
+      const std::size_t kept = f();
+      s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      s.beyondMb = StatusMb("VmHWM") - before - static_cast<double>(kept) / kMiB;
+      s.ok = true;
+    } catch (const std::exception& e) {
+      std::snprintf(s.error, sizeof s.error, "%s", e.what());
+    }
+    const ssize_t n = write(fds[1], &s, sizeof s);
+    _exit(n == static_cast<ssize_t>(sizeof s) ? 0 : 1);
+  }
+  close(fds[1]);
+  Sample s;
+  if (pid < 0) {
+    std::snprintf(s.error, sizeof s.error, "cannot fork");
+    close(fds[0]);
+    return s;
+  }
+  const ssize_t n = read(fds[0], &s, sizeof s);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (n != static_cast<ssize_t>(sizeof s)) {
+    s = Sample{};
+    if (WIFSIGNALED(status))
+      std::snprintf(s.error, sizeof s.error, "the child died of signal %d", WTERMSIG(status));
+    else
+      std::snprintf(s.error, sizeof s.error, "the child exited with %d and no result", WEXITSTATUS(status));
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------- making the files
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::string& path, const char* mode) {
+  File f(std::fopen(path.c_str(), mode));
+  if (!f) throw std::runtime_error("cannot open " + path);
+  return f;
+}
+
+void WriteJpeg(const Raster24& r, const std::string& path, bool progressive) {
+  File f = Open(path, "wb");
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f.get());
+  cinfo.image_width = static_cast<JDIMENSION>(r.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(r.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<std::uint8_t*>(r.ScanLine(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+}
+
+// LZW with the horizontal predictor, as photo editors save it, in strips
+// of about 8 KB.
+void WriteLzwTiff(const Raster24& r, const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) throw std::runtime_error("cannot open " + path);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(r.Width()));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(r.Height()));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(r.Width()) * 3);
+  for (int y = 0; y < r.Height(); ++y) {
+    const std::uint8_t* bgr = r.ScanLine(y);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      rgb[i] = bgr[i + 2];
+      rgb[i + 1] = bgr[i + 1];
+      rgb[i + 2] = bgr[i];
+    }
+    if (TIFFWriteScanline(t, rgb.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+      TIFFClose(t);
+      throw std::runtime_error("cannot write " + path);
+    }
+  }
+  TIFFClose(t);
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  auto be32 = [&](std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+  };
+  be32(static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  be32(static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
+}
+
+// A 64 x 48 PNG, with surplus bytes of further IDAT data after the
+// picture's own before IEND.
+std::vector<std::uint8_t> SmallPng(std::size_t surplus) {
+  constexpr int w = 64, h = 48;
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < h; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) rows.push_back(static_cast<std::uint8_t>(x * 4 + y * 3 + c * 40));
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9);
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const std::uint8_t ihdr[13] = {0, 0, 0, w, 0, 0, 0, h, 8, 2, 0, 0, 0};
+  PutChunk(png, "IHDR", ihdr, sizeof ihdr);
+  PutChunk(png, "IDAT", packed.data(), packedSize);
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> junk(1 << 20);
+  for (std::size_t done = 0; done < surplus; done += junk.size()) {
+    for (auto& b : junk) b = static_cast<std::uint8_t>(rng());
+    PutChunk(png, "IDAT", junk.data(), std::min(junk.size(), surplus - done));
+  }
+  PutChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  File f = Open(path, "wb");
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) throw std::runtime_error("cannot write");
+}
+
+// Makes the file `size` bytes long without writing them: a hole.
+void PadSparse(const std::string& path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  if (fd < 0 || ftruncate(fd, size) != 0) throw std::runtime_error("cannot pad " + path);
+  close(fd);
+}
+
+// ---------------------------------------------------------------- the bare decodes
+
+// The buffer the bare decodes write into, as large as the load's raster.
+struct Buffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t stride = 0;
+  std::size_t size = 0;
+  Buffer(int w, int h) : stride(Raster24::StrideFor(w)), size(stride * static_cast<std::size_t>(h)) {
+    bytes.reset(new std::uint8_t[size]);  // untouched, as a fresh raster's pages
+  }
+  std::uint8_t* Row(int y) { return bytes.get() + stride * static_cast<std::size_t>(y); }
+};
+
+[[noreturn]] void JpegFail(j_common_ptr) { std::_Exit(3); }
+
+std::size_t BareJpeg(const std::string& path) {
+  File f = Open(path, "rb");
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jerr.error_exit = JpegFail;
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f.get());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&cinfo);
+  Buffer out(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.Row(static_cast<int>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return out.size;
+}
+
+std::size_t BarePng(const std::string& path) {
+  File f = Open(path, "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::unique_ptr<Buffer> out;
+  if (setjmp(png_jmpbuf(png))) std::_Exit(3);
+  png_init_io(png, f.get());
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_palette_to_rgb(png);
+  png_set_gray_to_rgb(png);
+  png_set_strip_alpha(png);
+  png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const int w = static_cast<int>(png_get_image_width(png, info));
+  const int h = static_cast<int>(png_get_image_height(png, info));
+  out = std::make_unique<Buffer>(w, h);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) png_read_row(png, out->Row(y), nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return out->size;
+}
+
+std::size_t BareTiff(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) std::_Exit(3);
+  std::uint32_t w = 0, h = 0, rowsPerStrip = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::min(rowsPerStrip, h);
+  Buffer out(static_cast<int>(w), static_cast<int>(h));
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(t)));
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+  for (std::uint32_t s = 0, y0 = 0; y0 < h; ++s, y0 += rowsPerStrip) {
+    if (TIFFReadEncodedStrip(t, s, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) std::_Exit(3);
+    const std::uint32_t rows = std::min(rowsPerStrip, h - y0);
+    for (std::uint32_t r = 0; r < rows; ++r)
+      std::memcpy(out.Row(static_cast<int>(y0 + r)), strip.data() + r * rowBytes, rowBytes);
+  }
+  TIFFClose(t);
+  return out.size;
+}
+
+std::size_t BareGif(const std::string& path) {
+  int error = 0;
+  GifFileType* g = DGifOpenFileName(path.c_str(), &error);
+  if (!g || DGifSlurp(g) != GIF_OK || g->ImageCount < 1) std::_Exit(3);
+  const SavedImage& image = g->SavedImages[0];
+  const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : g->SColorMap;
+  const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
+  Buffer out(w, h);
+  for (int y = 0; y < h; ++y) {
+    const GifByteType* in = image.RasterBits + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    std::uint8_t* row = out.Row(y);
+    for (int x = 0; x < w; ++x) {
+      const GifColorType c = map->Colors[in[x] % map->ColorCount];
+      row[3 * x] = c.Blue;
+      row[3 * x + 1] = c.Green;
+      row[3 * x + 2] = c.Red;
+    }
+  }
+  DGifCloseFile(g, &error);
+  return out.size;
+}
+
+std::size_t BareBmp(const std::string& path) {
+  File f = Open(path, "rb");
+  std::array<std::uint8_t, 54> head{};
+  if (std::fread(head.data(), 1, head.size(), f.get()) != head.size()) std::_Exit(3);
+  auto le32 = [&](int at) {
+    return static_cast<std::int32_t>(head[at] | head[at + 1] << 8 | head[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(head[at + 3]) << 24);
+  };
+  const std::int32_t offset = le32(10), w = le32(18), hSigned = le32(22);
+  const bool bottomUp = hSigned > 0;
+  const int h = bottomUp ? hSigned : -hSigned;
+  const std::size_t fileRow = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  std::fseek(f.get(), offset, SEEK_SET);
+  Buffer out(w, h);
+  std::vector<std::uint8_t> row(fileRow);
+  for (int i = 0; i < h; ++i) {
+    if (std::fread(row.data(), 1, fileRow, f.get()) != fileRow) std::_Exit(3);
+    std::memcpy(out.Row(bottomUp ? h - 1 - i : i), row.data(), static_cast<std::size_t>(w) * 3);
+  }
+  return out.size;
+}
+
+// ---------------------------------------------------------------- the table
+
+std::size_t Load(imageio::PictureKind kind, const std::string& path) {
+  const load::LoadResult result = load::LoadPicture(kind, path, {2, {}});
+  return result.raster.Stride() * static_cast<std::size_t>(result.raster.Height());
+}
+
+struct Row {
+  std::string kind;
+  std::string size;
+  std::function<std::size_t()> load;
+  std::function<std::size_t()> bare;  // none for the hostile rows
+  std::vector<Sample> loads = {}, bares = {};
+
+  Row(std::string k, std::string s, std::function<std::size_t()> l, std::function<std::size_t()> b = {})
+      : kind(std::move(k)), size(std::move(s)), load(std::move(l)), bare(std::move(b)) {}
+};
+
+void Measure(std::vector<Row>& rows, int rounds) {
+  for (int r = 0; r < rounds; ++r) {
+    for (Row& row : rows) {
+      // Swapped every round, so that neither side always runs first.
+      const bool loadFirst = r % 2 == 0 || !row.bare;
+      if (loadFirst) row.loads.push_back(InChild(row.load));
+      if (row.bare) row.bares.push_back(InChild(row.bare));
+      if (!loadFirst) row.loads.push_back(InChild(row.load));
+    }
+  }
+}
+
+const Sample* FirstFailure(const std::vector<Sample>& samples) {
+  for (const Sample& s : samples)
+    if (!s.ok) return &s;
+  return nullptr;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  std::printf("%-18s %-12s %9s %9s %7s %11s %11s  %s\n", "kind", "size", "load ms", "bare ms", "ratio", "beyond MB",
+              "bare bynd", "targets (ratio <= 1.15, beyond <= 64 MB)");
+  for (const Row& row : rows) {
+    if (const Sample* bad = FirstFailure(row.loads)) {
+      // The bare decode still shows that the file is sound and what the
+      // load will be held to.
+      std::vector<double> bareMs;
+      for (const Sample& s : row.bares)
+        if (s.ok) bareMs.push_back(s.ms);
+      char bare[32] = "-";
+      if (!bareMs.empty() && bareMs.size() == row.bares.size())
+        std::snprintf(bare, sizeof bare, "%.1f", Median(bareMs));
+      std::printf("%-18s %-12s %9s %9s  load FAILED: %s\n", row.kind.c_str(), row.size.c_str(), "-", bare, bad->error);
+      continue;
+    }
+    if (const Sample* bad = FirstFailure(row.bares)) {
+      std::printf("%-18s %-12s  bare decode FAILED: %s\n", row.kind.c_str(), row.size.c_str(), bad->error);
+      continue;
+    }
+    std::vector<double> loadMs, bareMs, ratios;
+    double beyond = 0.0, bareBeyond = 0.0;
+    for (std::size_t i = 0; i < row.loads.size(); ++i) {
+      loadMs.push_back(row.loads[i].ms);
+      beyond = std::max(beyond, row.loads[i].beyondMb);
+    }
+    for (std::size_t i = 0; i < row.bares.size(); ++i) {
+      bareMs.push_back(row.bares[i].ms);
+      ratios.push_back(row.loads[i].ms / row.bares[i].ms);
+      bareBeyond = std::max(bareBeyond, row.bares[i].beyondMb);
+    }
+    const std::string peakTarget = beyond <= kPeakTargetMb
+                                       ? "peak met"
+                                       : "peak short by " + std::to_string(int(beyond - kPeakTargetMb + 1)) + " MB";
+    if (ratios.empty()) {
+      std::printf("%-18s %-12s %9.1f %9s %7s %11.1f %11s  %s\n", row.kind.c_str(), row.size.c_str(), Median(loadMs),
+                  "-", "-", beyond, "-", peakTarget.c_str());
+      continue;
+    }
+    const double ratio = Median(ratios);
+    char ratioTarget[64];
+    if (ratio <= kRatioTarget)
+      std::snprintf(ratioTarget, sizeof ratioTarget, "ratio met");
+    else
+      std::snprintf(ratioTarget, sizeof ratioTarget, "ratio short by %.2f", ratio - kRatioTarget);
+    std::printf("%-18s %-12s %9.1f %9.1f %7.3f %11.1f %11.1f  %s, %s\n", row.kind.c_str(), row.size.c_str(),
+                Median(loadMs), Median(bareMs), ratio, beyond, bareBeyond, ratioTarget, peakTarget.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool big = false;
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--big") {
+      big = true;
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: load_bench [--big] [--rounds N]\n");
+      return 2;
+    }
+  }
+
+  char dirTemplate[] = "/tmp/load_bench.XXXXXX";
+  if (!mkdtemp(dirTemplate)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path dir = dirTemplate;
+  std::vector<Row> rows;
+  using imageio::PictureKind;
+  struct Kind {
+    const char* name;
+    const char* file;
+    PictureKind kind;
+    std::size_t (*bare)(const std::string&);
+  };
+  const Kind kinds[] = {
+      {"BMP 24-bit", "photo.bmp", PictureKind::Bmp, BareBmp},
+      {"JPEG baseline", "baseline.jpg", PictureKind::Jpeg, BareJpeg},
+      {"JPEG progressive", "progressive.jpg", PictureKind::Jpeg, BareJpeg},
+      {"PNG", "photo.png", PictureKind::Png, BarePng},
+      {"TIFF LZW", "photo.tif", PictureKind::Tiff, BareTiff},
+      {"GIF", "photo.gif", PictureKind::Gif, BareGif},
+  };
+  std::vector<std::pair<int, int>> sizes = {{6000, 4000}};
+  if (big) sizes.push_back({16384, 16384});
+
+  try {
+    for (const auto& [w, h] : sizes) {
+      std::printf("making the %dx%d files in %s ...\n", w, h, dir.c_str());
+      std::fflush(stdout);
+      const std::filesystem::path sub = dir / (std::to_string(w) + "x" + std::to_string(h));
+      std::filesystem::create_directory(sub);
+      Raster24 picture;
+      bench::FillPhotoLike(picture, w, h);
+      const std::string size = std::to_string(w) + "x" + std::to_string(h);
+      for (const Kind& k : kinds) {
+        const std::string path = (sub / k.file).string();
+        const std::string_view file = k.file;
+        if (file == "baseline.jpg" || file == "progressive.jpg")
+          WriteJpeg(picture, path, file == "progressive.jpg");
+        else if (k.kind == PictureKind::Tiff)
+          WriteLzwTiff(picture, path);
+        else
+          imageio::WritePicture(picture, path);
+        rows.push_back({k.name, size, [kind = k.kind, path] { return Load(kind, path); },
+                        [bare = k.bare, path] { return bare(path); }});
+      }
+    }
+
+    const std::string surplus = (dir / "surplus_idat.png").string();
+    WriteBytes(surplus, SmallPng(4u << 20));
+    rows.push_back({"PNG +4 MB IDAT", "64x48", [surplus] { return Load(PictureKind::Png, surplus); }});
+    const std::string padded = (dir / "padded.png").string();
+    WriteBytes(padded, SmallPng(0));
+    PadSparse(padded, off_t{2} << 30);
+    rows.push_back({"PNG +2 GiB tail", "64x48", [padded] { return Load(PictureKind::Png, padded); }});
+    // The same tail on a JPEG, which the load library already reads.
+    const std::string paddedJpeg = (dir / "padded.jpg").string();
+    {
+      Raster24 small;
+      bench::FillPhotoLike(small, 64, 48);
+      WriteJpeg(small, paddedJpeg, false);
+    }
+    PadSparse(paddedJpeg, off_t{2} << 30);
+    rows.push_back({"JPEG +2 GiB tail", "64x48", [paddedJpeg] { return Load(PictureKind::Jpeg, paddedJpeg); }});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "cannot make the files: %s\n", e.what());
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+
+  const std::string loadBefore = LoadAverage();
+  Measure(rows, rounds);
+  std::printf(
+      "\nLoad (2 threads) against the bare codec decode; medians of %d interleaved rounds, each call in a\n"
+      "child process; 'beyond' is the worst round's peak RSS less the child's start and the raster.\n",
+      rounds);
+  std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
+  PrintTable(rows);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

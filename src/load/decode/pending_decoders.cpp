@@ -7,6 +7,5 @@ namespace morlinde::load {
 void DecodeBmp(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
 void DecodeTiff(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
 void DecodeGif(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
-void DecodePng(ByteSource&, PictureSink&) { throw DecodeError("not moved yet"); }
 
 }  // namespace morlinde::load

@@ -229,12 +229,12 @@ RowPlan PlanFor(int colour_type, int bit_depth, bool has_trns) {
 
 // The same samples at 16 bits, for colours that will be converted: the
 // toolkit converted such a picture at 16 bits and rounded to 8 afterwards.
-RowPlan Keep16(RowPlan plan, int colour_type) {
+RowPlan Keep16(RowPlan plan, int colour_type, bool grey_as_colour) {
   plan.scale_16 = false;
   plan.swap_16 = kLittleEndian;
   plan.bgr = false;
-  plan.grey_to_rgb = false;
-  const bool colour = (colour_type & PNG_COLOR_MASK_COLOR) != 0;
+  const bool colour = (colour_type & PNG_COLOR_MASK_COLOR) != 0 || grey_as_colour;
+  plan.grey_to_rgb = (colour_type & PNG_COLOR_MASK_COLOR) == 0 && colour;
   const bool alpha = HasAlpha(plan.layout);
   if (colour) {
     plan.layout = alpha ? PixelLayout::Rgba16 : PixelLayout::Rgb16;
@@ -242,6 +242,17 @@ RowPlan Keep16(RowPlan plan, int colour_type) {
     plan.layout = alpha ? PixelLayout::GreyAlpha16 : PixelLayout::Grey16;
   }
   return plan;
+}
+
+// Whether grey rows would be converted by the file's gamma and primaries
+// rather than by a profile.  lcms2 converts grey through a coarse table
+// that loses levels in the darks; such grey is handed on as colour, whose
+// conversion is exact, as the toolkit converted it.
+bool GreyAsColour(const ColourDescription& colour) {
+  if (!colour.described || !ColourConversion::For(colour, PixelLayout::Grey8)) return false;
+  ColourDescription profile_only = colour;
+  profile_only.described.reset();
+  return !ColourConversion::For(profile_only, PixelLayout::Grey8);
 }
 
 // The colours the toolkit gave palette and few-bit grey pictures, quirks
@@ -346,12 +357,20 @@ bool BeginPicture(PngSession& session) {
     format.colour = ColourOf(png, info);
     format.topDown = !session.interlaced;
     const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool grey_as_colour = GreyAsColour(format.colour);
     RowPlan plan = PlanFor(colour_type, bit_depth, has_trns);
     if (plan.table) {
       session.table = TableFor(png, info, colour_type, bit_depth);
       plan.layout = LayoutForTable(session.table, 1 << bit_depth);
-    } else if (bit_depth == 16 && ColourConversion::For(format.colour, plan.layout)) {
-      plan = Keep16(plan, colour_type);
+      if (plan.layout == PixelLayout::Grey8 && grey_as_colour) plan.layout = PixelLayout::Bgr8;
+    } else {
+      if (plan.layout == PixelLayout::Grey8 && grey_as_colour) {
+        plan.grey_to_rgb = true;
+        plan.layout = PixelLayout::Bgr8;
+      }
+      if (bit_depth == 16 && ColourConversion::For(format.colour, plan.layout)) {
+        plan = Keep16(plan, colour_type, grey_as_colour);
+      }
     }
     format.layout = plan.layout;
     session.plan = plan;

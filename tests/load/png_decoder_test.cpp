@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
@@ -5,22 +6,43 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
+#include "colour_conversion.h"
 #include "decode_limits.h"
 #include "decoders.h"
-#include "loader.h"
+#include "load_picture.h"
+#include "load_test_support.h"
 #include "picture_files.h"
+#include "picture_kind.h"
+#include "picture_sink.h"
 #include "png_decoder.h"
 #include "png_layout.h"
 #include "raster24.h"
+#include "same_stats.h"
 
 namespace morlinde::imageio {
 namespace {
+
+using load::DecodeError;
+using load::IdatCount;
+using load::PixelLayout;
+using load::PngLayout;
+using load::ReadPngLayout;
+using load::support::MaxChannelDifference;
+using load::support::PixelDifference;
+using load::support::ReadByToolkit;
 
 // ---- A small PNG writer of our own, independent of libpng -------------------
 
@@ -66,11 +88,11 @@ QByteArray Chunk(const char* type, const QByteArray& data) {
   return chunk;
 }
 
-QByteArray Deflate(const QByteArray& raw) {
+QByteArray Deflate(const QByteArray& raw, int level = 9) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   QByteArray packed(static_cast<qsizetype>(size), '\0');
   compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-            static_cast<uLong>(raw.size()), 9);
+            static_cast<uLong>(raw.size()), level);
   packed.resize(static_cast<qsizetype>(size));
   return packed;
 }
@@ -231,52 +253,71 @@ QByteArray IccChunk(const QByteArray& profile) {
 
 using testing::Bytes;
 
-// Both pictures as non-premultiplied ARGB32 must agree in every byte,
-// transparent pixels' colour included.
-::testing::AssertionResult SamePixels(const QImage& ours, const QImage& toolkit) {
-  if (ours.size() != toolkit.size()) {
-    return ::testing::AssertionFailure() << "size " << ours.width() << "x" << ours.height() << ", toolkit "
-                                         << toolkit.width() << "x" << toolkit.height();
+// ---- Decoding, and the sources a test watches it read from -----------------
+
+// A source that counts what is read from it.  Past the bytes it holds it
+// pretends to go on with zeros up to `size`, so that a file of hundreds of
+// megabytes costs nothing to make.
+class CountingSource final : public load::ByteSource {
+ public:
+  explicit CountingSource(const QByteArray& bytes, std::uint64_t size = 0)
+      : bytes_(bytes), size_(std::max<std::uint64_t>(size, static_cast<std::uint64_t>(bytes.size()))) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset >= size_) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    const auto held = static_cast<std::uint64_t>(bytes_.size());
+    const std::size_t copied = offset >= held ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, held - offset));
+    if (copied > 0) std::memcpy(out.data(), bytes_.constData() + offset, copied);
+    std::memset(out.data() + copied, 0, n - copied);
+    read_ += n;
+    return n;
   }
-  const QImage a = ours.convertToFormat(QImage::Format_ARGB32);
-  const QImage b = toolkit.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) {
-        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): ours " << std::hex
-                                             << a.pixel(x, y) << ", toolkit " << b.pixel(x, y);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  std::uint64_t BytesRead() const { return read_; }
+
+ private:
+  const QByteArray& bytes_;
+  std::uint64_t size_;
+  std::uint64_t read_ = 0;
+};
+
+// The decoder on its own, with the layout it declared.
+struct Decoded {
+  load::LoadResult result;
+  load::PictureFormat format;
+};
+
+Decoded Decode(load::ByteSource& source, load::PngLibraryHeap* heap = nullptr) {
+  load::PictureSink sink(load::LoadControl{});
+  load::DecodePng(source, sink, heap);
+  Decoded decoded;
+  decoded.format = sink.Format();
+  decoded.result = sink.Finish();
+  return decoded;
 }
 
-// What the loader makes of each picture: sRGB, laid onto white, 24 bits.
-::testing::AssertionResult SameLoadedPixels(const QImage& ours, const QImage& toolkit) {
-  Raster24 a;
-  Raster24 b;
-  ImageToRaster(ours, a);
-  ImageToRaster(toolkit, b);
-  for (int y = 0; y < a.Height() && y < b.Height(); ++y) {
-    for (int x = 0; x < a.Width() && x < b.Width(); ++x) {
-      const testing::Bgr p = testing::PixelAt(a, x, y);
-      const testing::Bgr q = testing::PixelAt(b, x, y);
-      if (!(p == q)) {
-        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): ours "
-                                             << testing::BgrText(p) << ", toolkit " << testing::BgrText(q);
-      }
-    }
-  }
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << "sizes differ";
-  return ::testing::AssertionSuccess();
+Decoded Decode(const QByteArray& file) {
+  CountingSource source(file);
+  return Decode(source);
 }
 
-// ---- Valid variants: the toolkit's pixels, in the leanest format ------------
+QImage AsImage(const Raster24& r) {
+  QImage image(r.Width(), r.Height(), QImage::Format_BGR888);
+  for (int y = 0; y < r.Height(); ++y) std::memcpy(image.scanLine(y), r.ScanLine(y), 3 * std::size_t(r.Width()));
+  return image;
+}
+
+// The load as the window gets it: sRGB, laid onto white, 24 bits.
+QImage Loaded(const QByteArray& file) { return load::support::Loaded(PictureKind::Png, Bytes(file)); }
+
+QImage Toolkit(const QByteArray& file) { return ReadByToolkit(Bytes(file), "png"); }
+
+// ---- Valid variants: the toolkit's pixels, in the leanest layout ------------
 
 struct VariantCase {
   const char* label;
   std::function<QByteArray()> make;
-  QImage::Format format;  // what the decoder hands the loader
+  PixelLayout layout;  // what the decoder hands the sink
 };
 
 void PrintTo(const VariantCase& row, std::ostream* os) { *os << row.label; }
@@ -285,11 +326,10 @@ class PngVariantTest : public ::testing::TestWithParam<VariantCase> {};
 
 TEST_P(PngVariantTest, GivesTheToolkitsPixels) {
   const QByteArray file = GetParam().make();
-  const QImage toolkit = DecodeWithToolkit(Bytes(file), "png");
-  const QImage ours = DecodePng(Bytes(file));
-  EXPECT_EQ(ours.format(), GetParam().format);
-  EXPECT_TRUE(SamePixels(ours, toolkit));
-  EXPECT_TRUE(SameLoadedPixels(ours, toolkit));
+  const QImage toolkit = Toolkit(file);
+  ASSERT_FALSE(toolkit.isNull());
+  EXPECT_EQ(Decode(file).format.layout, GetParam().layout);
+  EXPECT_EQ(PixelDifference(Loaded(file), toolkit), "");
 }
 
 QByteArray Plain(int colour_type, int bit_depth, bool interlaced = false, const QByteArray& extra = {}) {
@@ -301,78 +341,77 @@ QByteArray Indexed(int bit_depth, int entries, const QByteArray& extra, bool int
 }
 
 const VariantCase kVariantCases[] = {
-    {"rgb_8", [] { return Plain(kRgb, 8); }, QImage::Format_BGR888},
-    {"rgba_8", [] { return Plain(kRgba, 8); }, QImage::Format_ARGB32},
-    {"grey_8", [] { return Plain(kGrey, 8); }, QImage::Format_Grayscale8},
-    {"grey_alpha_8", [] { return Plain(kGreyAlpha, 8); }, QImage::Format_ARGB32},
-    {"grey_1", [] { return Plain(kGrey, 1); }, QImage::Format_Grayscale8},
-    {"grey_2", [] { return Plain(kGrey, 2); }, QImage::Format_Grayscale8},
-    {"grey_4", [] { return Plain(kGrey, 4); }, QImage::Format_Grayscale8},
-    {"grey_1_black_transparent", [] { return Plain(kGrey, 1, false, Trns({0}, 2)); }, QImage::Format_ARGB32},
-    {"grey_1_white_transparent", [] { return Plain(kGrey, 1, false, Trns({1}, 2)); }, QImage::Format_ARGB32},
-    {"grey_2_transparent_level", [] { return Plain(kGrey, 2, false, Trns({2}, 2)); }, QImage::Format_ARGB32},
-    {"grey_4_transparent_level", [] { return Plain(kGrey, 4, false, Trns({9}, 2)); }, QImage::Format_ARGB32},
-    {"grey_8_transparent_level", [] { return Plain(kGrey, 8, false, Trns({77}, 2)); }, QImage::Format_ARGB32},
-    {"grey_4_transparent_level_out_of_range", [] { return Plain(kGrey, 4, false, Trns({16}, 2)); },
-     QImage::Format_Grayscale8},
+    {"rgb_8", [] { return Plain(kRgb, 8); }, PixelLayout::Bgr8},
+    {"rgba_8", [] { return Plain(kRgba, 8); }, PixelLayout::Bgra8},
+    {"grey_8", [] { return Plain(kGrey, 8); }, PixelLayout::Grey8},
+    {"grey_alpha_8", [] { return Plain(kGreyAlpha, 8); }, PixelLayout::Bgra8},
+    {"grey_1", [] { return Plain(kGrey, 1); }, PixelLayout::Grey8},
+    {"grey_2", [] { return Plain(kGrey, 2); }, PixelLayout::Grey8},
+    {"grey_4", [] { return Plain(kGrey, 4); }, PixelLayout::Grey8},
+    {"grey_1_black_transparent", [] { return Plain(kGrey, 1, false, Trns({0}, 2)); }, PixelLayout::Bgra8},
+    {"grey_1_white_transparent", [] { return Plain(kGrey, 1, false, Trns({1}, 2)); }, PixelLayout::Bgra8},
+    {"grey_2_transparent_level", [] { return Plain(kGrey, 2, false, Trns({2}, 2)); }, PixelLayout::Bgra8},
+    {"grey_4_transparent_level", [] { return Plain(kGrey, 4, false, Trns({9}, 2)); }, PixelLayout::Bgra8},
+    {"grey_8_transparent_level", [] { return Plain(kGrey, 8, false, Trns({77}, 2)); }, PixelLayout::Bgra8},
+    {"grey_4_transparent_level_out_of_range", [] { return Plain(kGrey, 4, false, Trns({16}, 2)); }, PixelLayout::Grey8},
     {"rgb_8_transparent_colour",
      [] {
        RawPng raw = Pattern(13, 11, kRgb, 8);
        raw.samples[0] = 10, raw.samples[1] = 20, raw.samples[2] = 30;
        return EncodePng(raw, false, Chunk("tRNS", QByteArray("\0\x0a\0\x14\0\x1e", 6)));
      },
-     QImage::Format_ARGB32},
-    {"palette_8", [] { return Indexed(8, 200, {}); }, QImage::Format_BGR888},
-    {"palette_4", [] { return Indexed(4, 16, {}); }, QImage::Format_BGR888},
-    {"palette_2", [] { return Indexed(2, 4, {}); }, QImage::Format_BGR888},
-    {"palette_1", [] { return Indexed(1, 2, {}); }, QImage::Format_BGR888},
+     PixelLayout::Bgra8},
+    {"palette_8", [] { return Indexed(8, 200, {}); }, PixelLayout::Bgr8},
+    {"palette_4", [] { return Indexed(4, 16, {}); }, PixelLayout::Bgr8},
+    {"palette_2", [] { return Indexed(2, 4, {}); }, PixelLayout::Bgr8},
+    {"palette_1", [] { return Indexed(1, 2, {}); }, PixelLayout::Bgr8},
     {"palette_8_with_alpha",
      [] {
        return Indexed(8, 200, Trns({0, 128, 255, 7}, 1));
      },
-     QImage::Format_ARGB32},
-    {"palette_1_with_alpha", [] { return Indexed(1, 2, Trns({90}, 1)); }, QImage::Format_ARGB32},
+     PixelLayout::Bgra8},
+    {"palette_1_with_alpha", [] { return Indexed(1, 2, Trns({90}, 1)); }, PixelLayout::Bgra8},
     {"palette_of_greys", [] { return EncodePng(Pattern(13, 11, kPalette, 4), false, GreyPalette(16)); },
-     QImage::Format_Grayscale8},
+     PixelLayout::Grey8},
     // Indices past the palette: the toolkit shows entry 0 (its alpha too).
     {"palette_8_index_past_the_end",
      [] { return EncodePng(Pattern(13, 11, kPalette, 8, 40), false, Palette(25) + Trns({60}, 1)); },
-     QImage::Format_ARGB32},
+     PixelLayout::Bgra8},
     {"palette_2_index_past_the_end", [] { return EncodePng(Pattern(13, 11, kPalette, 2), false, Palette(3)); },
-     QImage::Format_BGR888},
+     PixelLayout::Bgr8},
     // A one-bit palette of one colour: the toolkit shows index 1 as white.
     {"palette_1_of_one_colour", [] { return EncodePng(Pattern(13, 11, kPalette, 1), false, Palette(1)); },
-     QImage::Format_BGR888},
-    {"rgb_16", [] { return Plain(kRgb, 16); }, QImage::Format_BGR888},
-    {"rgba_16", [] { return Plain(kRgba, 16); }, QImage::Format_ARGB32},
-    {"grey_16", [] { return Plain(kGrey, 16); }, QImage::Format_Grayscale8},
-    {"grey_16_every_level", [] { return EncodePng(EveryGrey16Level(), false); }, QImage::Format_Grayscale8},
-    {"grey_alpha_16", [] { return Plain(kGreyAlpha, 16); }, QImage::Format_ARGB32},
+     PixelLayout::Bgr8},
+    {"rgb_16", [] { return Plain(kRgb, 16); }, PixelLayout::Bgr8},
+    {"rgba_16", [] { return Plain(kRgba, 16); }, PixelLayout::Bgra8},
+    {"grey_16", [] { return Plain(kGrey, 16); }, PixelLayout::Grey8},
+    {"grey_16_every_level", [] { return EncodePng(EveryGrey16Level(), false); }, PixelLayout::Grey8},
+    {"grey_alpha_16", [] { return Plain(kGreyAlpha, 16); }, PixelLayout::Bgra8},
     {"grey_16_transparent_level",
      [] {
        RawPng raw = Pattern(13, 11, kGrey, 16);
        return EncodePng(raw, false, Trns({raw.At(3, 2, 0)}, 2));
      },
-     QImage::Format_ARGB32},
-    {"interlaced_rgb_8", [] { return Plain(kRgb, 8, true); }, QImage::Format_BGR888},
-    {"interlaced_rgba_16", [] { return Plain(kRgba, 16, true); }, QImage::Format_ARGB32},
-    {"interlaced_grey_2", [] { return Plain(kGrey, 2, true); }, QImage::Format_Grayscale8},
+     PixelLayout::Bgra8},
+    {"interlaced_rgb_8", [] { return Plain(kRgb, 8, true); }, PixelLayout::Bgr8},
+    {"interlaced_rgba_16", [] { return Plain(kRgba, 16, true); }, PixelLayout::Bgra8},
+    {"interlaced_grey_2", [] { return Plain(kGrey, 2, true); }, PixelLayout::Grey8},
     {"interlaced_palette_4_with_alpha",
      [] {
        return Indexed(4, 16, Trns({0, 99}, 1), true);
      },
-     QImage::Format_ARGB32},
-    {"interlaced_one_pixel", [] { return EncodePng(Pattern(1, 1, kRgb, 8), true); }, QImage::Format_BGR888},
+     PixelLayout::Bgra8},
+    {"interlaced_one_pixel", [] { return EncodePng(Pattern(1, 1, kRgb, 8), true); }, PixelLayout::Bgr8},
     {"interlaced_3_by_2_with_empty_passes", [] { return EncodePng(Pattern(3, 2, kGreyAlpha, 8), true); },
-     QImage::Format_ARGB32},
-    {"toolkit_written_rgb", [] { return testing::Encode(testing::PatternImage(17, 9), "png"); }, QImage::Format_BGR888},
+     PixelLayout::Bgra8},
+    {"toolkit_written_rgb", [] { return testing::Encode(testing::PatternImage(17, 9), "png"); }, PixelLayout::Bgr8},
     {"ancillary_chunk_with_bad_crc_is_skipped",
      [] {
        QByteArray gamma = Be32Chunk("gAMA", {100000});
        gamma[gamma.size() - 1] = static_cast<char>(gamma[gamma.size() - 1] ^ 0x55);
        return Plain(kRgb, 8, false, gamma);
      },
-     QImage::Format_BGR888},
+     PixelLayout::Bgr8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, PngVariantTest, ::testing::ValuesIn(kVariantCases),
@@ -388,6 +427,12 @@ struct ColourCase {
   // a readable colour profile.
   bool space_in_colour;
   bool space_in_grey;
+  // The conversion the load should make: the exponent that makes the
+  // samples linear (0: none), in a colour and in a grey picture, and
+  // whether the primaries are the wide ones of WidePrimaries.
+  double gamma_in_colour;
+  double gamma_in_grey;
+  bool wide = false;
 };
 
 void PrintTo(const ColourCase& row, std::ostream* os) { *os << row.label; }
@@ -416,38 +461,129 @@ QByteArray ProfileWithoutTags() {
   return profile;
 }
 
+// sRGB's encoding of a linear value, as a byte.
+double SrgbEncoded(double linear) {
+  linear = std::clamp(linear, 0.0, 1.0);
+  const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return 255 * v;
+}
+
+// Linear red, green, blue of primaries (x, y pairs) and white to linear
+// sRGB (the same white, so no adaptation).
+std::array<double, 9> ToSrgbMatrix(const double p[8]) {
+  const double wx = p[0], wy = p[1];
+  double m[9];
+  for (int i = 0; i < 3; ++i) {
+    const double x = p[2 + 2 * i], y = p[3 + 2 * i];
+    m[0 + i] = x / y, m[3 + i] = 1.0, m[6 + i] = (1 - x - y) / y;
+  }
+  const double white[3] = {wx / wy, 1.0, (1 - wx - wy) / wy};
+  // Scale each primary so that they add up to white: solve m * s = white.
+  const double det =
+      m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+  double inv[9] = {
+      (m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+      (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+      (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+  double scale[3];
+  for (int i = 0; i < 3; ++i) scale[i] = inv[3 * i] * white[0] + inv[3 * i + 1] * white[1] + inv[3 * i + 2] * white[2];
+  constexpr double kXyzToSrgb[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                                    0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+  std::array<double, 9> out{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 3; ++k) out[3 * r + c] += kXyzToSrgb[3 * r + k] * m[3 * k + c] * scale[c];
+    }
+  }
+  return out;
+}
+
+constexpr double kWidePrimaries[8] = {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+
+QByteArray WidePrimaries() { return Be32Chunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000}); }
+
+// The picture's colours worked out in floating point: each sample made
+// linear, moved to sRGB's primaries, encoded, rounded, and laid onto white.
+QImage ExpectedColours(const RawPng& raw, double gamma, bool wide) {
+  QImage out(raw.width, raw.height, QImage::Format_BGR888);
+  const std::array<double, 9> matrix = ToSrgbMatrix(kWidePrimaries);
+  const int channels = ChannelsOf(raw.colour_type);
+  const bool colour = raw.colour_type == kRgb || raw.colour_type == kRgba || raw.colour_type == kPalette;
+  const bool alpha = raw.colour_type == kGreyAlpha || raw.colour_type == kRgba;
+  const double top = raw.bit_depth == 16 ? 65535.0 : 255.0;
+  for (int y = 0; y < raw.height; ++y) {
+    for (int x = 0; x < raw.width; ++x) {
+      double rgb[3];
+      if (raw.colour_type == kPalette) {
+        const int i = raw.At(x, y, 0);  // the colours of Palette()
+        rgb[0] = (i * 53 % 256) / 255.0, rgb[1] = (255 - i * 29 % 256) / 255.0, rgb[2] = (i * 97 % 256) / 255.0;
+      } else if (raw.bit_depth < 8) {  // grey levels through the table's bytes
+        const int levels = 1 << raw.bit_depth;
+        rgb[0] = rgb[1] = rgb[2] = (raw.At(x, y, 0) * 255 / (levels - 1)) / 255.0;
+      } else {
+        for (int c = 0; c < 3; ++c) rgb[c] = raw.At(x, y, colour ? c : 0) / top;
+      }
+      double linear[3];
+      for (int c = 0; c < 3; ++c) linear[c] = std::pow(rgb[c], gamma);
+      if (wide) {
+        const double l[3] = {linear[0], linear[1], linear[2]};
+        for (int r = 0; r < 3; ++r)
+          linear[r] = matrix[3 * r] * l[0] + matrix[3 * r + 1] * l[1] + matrix[3 * r + 2] * l[2];
+      }
+      const unsigned a = !alpha                ? 255u
+                         : raw.bit_depth == 16 ? (raw.At(x, y, channels - 1) * 255u + 32767u) / 65535u
+                                               : raw.At(x, y, channels - 1);
+      std::uint8_t* o = out.scanLine(y) + 3 * x;
+      for (int c = 0; c < 3; ++c) {
+        const auto v = static_cast<unsigned>(std::lround(SrgbEncoded(linear[c])));
+        o[2 - c] = static_cast<std::uint8_t>((v * a + 255u * (255u - a) + 127u) / 255u);
+      }
+    }
+  }
+  return out;
+}
+
 TEST_P(PngColourTest, FollowsTheToolkitsColourSpace) {
   const auto& [colour, kind] = GetParam();
   QByteArray chunks = colour.chunks();
   if (kind.colour_type == kPalette) chunks += Palette(1 << kind.bit_depth);
-  const QByteArray file = EncodePng(Pattern(13, 11, kind.colour_type, kind.bit_depth), false, chunks);
-  const QImage toolkit = DecodeWithToolkit(Bytes(file), "png");
-  const QImage ours = DecodePng(Bytes(file));
+  const RawPng raw = Pattern(13, 11, kind.colour_type, kind.bit_depth);
+  const QByteArray file = EncodePng(raw, false, chunks);
+  const QColorSpace toolkit_space = QImage::fromData(file, "png").colorSpace();
   const bool grey = (kind.colour_type & 2) == 0;
-  EXPECT_EQ(toolkit.colorSpace().isValid(), grey ? colour.space_in_grey : colour.space_in_colour);
-  if (kind.colour_type != kPalette && kind.bit_depth >= 8) {
-    // A palette is converted here, so only the others keep the file's space.
-    EXPECT_EQ(ours.colorSpace(), toolkit.colorSpace());
+  EXPECT_EQ(toolkit_space.isValid(), grey ? colour.space_in_grey : colour.space_in_colour);
+  // The colours are converted exactly where the toolkit converted them.
+  const Decoded ours = Decode(file);
+  const bool converts = load::ColourConversion::For(ours.format.colour, ours.format.layout) != nullptr;
+  EXPECT_EQ(converts, toolkit_space.isValid() && toolkit_space != QColorSpace(QColorSpace::SRgb));
+  const QImage loaded = AsImage(ours.result.raster);
+  const double gamma = grey ? colour.gamma_in_grey : colour.gamma_in_colour;
+  if (gamma == 0) {
+    EXPECT_EQ(PixelDifference(loaded, Toolkit(file)), "");
+  } else {
+    // lcms2 rounds its way; the toolkit's conversion loses levels in the
+    // darks, so the colours are set beside their worked-out values.  With
+    // other primaries lcms2 converts 16-bit samples through a table, two
+    // levels off at the edge of the gamut.
+    const int tolerance = colour.wide && kind.bit_depth == 16 ? 2 : 1;
+    EXPECT_LE(MaxChannelDifference(loaded, ExpectedColours(raw, gamma, colour.wide)), tolerance);
   }
-  EXPECT_TRUE(SameLoadedPixels(ours, toolkit));
 }
 
 const ColourCase kColourCases[] = {
-    {"no_colour_chunks", [] { return QByteArray(); }, false, false},
-    {"gamma_only", [] { return Be32Chunk("gAMA", {45455}); }, true, true},
-    {"gamma_one", [] { return Be32Chunk("gAMA", {100000}); }, true, true},
-    {"gamma_with_wide_primaries",
-     [] {
-       return Be32Chunk("gAMA", {45455}) + Be32Chunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
-     },
-     true, true},
+    {"no_colour_chunks", [] { return QByteArray(); }, false, false, 0, 0},
+    {"gamma_only", [] { return Be32Chunk("gAMA", {45455}); }, true, true, 1 / 0.45455, 1 / 0.45455},
+    {"gamma_one", [] { return Be32Chunk("gAMA", {100000}); }, true, true, 1, 1},
+    {"gamma_with_wide_primaries", [] { return Be32Chunk("gAMA", {45455}) + WidePrimaries(); }, true, true, 1 / 0.45455,
+     1 / 0.45455, true},
     {"srgb_chunk_wins_over_gamma", [] { return Chunk("sRGB", QByteArray(1, '\0')) + Be32Chunk("gAMA", {100000}); },
-     true, true},
-    {"profile_wins_over_gamma", [] { return IccChunk(LinearProfile()) + Be32Chunk("gAMA", {45455}); }, true, false},
+     true, true, 0, 0},
+    {"profile_wins_over_gamma", [] { return IccChunk(LinearProfile()) + Be32Chunk("gAMA", {45455}); }, true, false, 1,
+     0},
     {"profile_refused_by_libpng_leaves_gamma",
-     [] { return IccChunk(QByteArray(200, 'x')) + Be32Chunk("gAMA", {80000}); }, true, true},
+     [] { return IccChunk(QByteArray(200, 'x')) + Be32Chunk("gAMA", {80000}); }, true, true, 1 / 0.8, 1 / 0.8},
     {"unreadable_profile_falls_back_to_gamma",
-     [] { return IccChunk(ProfileWithoutTags()) + Be32Chunk("gAMA", {80000}); }, true, true},
+     [] { return IccChunk(ProfileWithoutTags()) + Be32Chunk("gAMA", {80000}); }, true, true, 1 / 0.8, 1 / 0.8},
 };
 
 const PixelKind kPixelKinds[] = {
@@ -477,7 +613,7 @@ class PngRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(PngRefusalTest, SaysWhy) {
   const QByteArray file = GetParam().make();
   try {
-    DecodePng(Bytes(file));
+    Decode(file);
     FAIL() << "decoded";
   } catch (const DecodeError& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos) << e.what();
@@ -495,10 +631,15 @@ QByteArray CutInsidePixels() {
   return png.left(png.size() / 2);
 }
 
+// The pixel data in two chunks, the first with a wrong check value.  (The
+// last chunk's check value follows the last row, which the decoder does
+// not read on to.)
 QByteArray WithCorruptIdatCrc() {
-  const QByteArray idat = Chunk("IDAT", Deflate(RawStream(Pattern(16, 16, kRgb, 8), false)));
-  QByteArray png = Header(Pattern(16, 16, kRgb, 8), false) + idat + Chunk("IEND", {});
-  const qsizetype crc_at = png.size() - 12 - 4;
+  const QByteArray data = Deflate(RawStream(Pattern(16, 16, kRgb, 8), false));
+  const QByteArray first = Chunk("IDAT", data.left(data.size() / 2));
+  QByteArray png =
+      Header(Pattern(16, 16, kRgb, 8), false) + first + Chunk("IDAT", data.mid(data.size() / 2)) + Chunk("IEND", {});
+  const qsizetype crc_at = 8 + 25 + first.size() - 4;
   png[crc_at] = static_cast<char>(png[crc_at] ^ 0x10);
   return png;
 }
@@ -531,13 +672,15 @@ INSTANTIATE_TEST_SUITE_P(Files, PngRefusalTest, ::testing::ValuesIn(kRefusalCase
 struct BombCase {
   const char* label;
   std::function<QByteArray()> chunk;
+  // What the picture loads as: the chunk's colours, if any, as a small chunk.
+  std::function<QByteArray()> same_as = [] { return QByteArray(); };
 };
 
 void PrintTo(const BombCase& row, std::ostream* os) { *os << row.label; }
 
 class PngBombTest : public ::testing::TestWithParam<BombCase> {};
 
-constexpr std::size_t kBombBytes = 4 * std::size_t{kMaxChunkBytes};
+constexpr std::size_t kBombBytes = 4 * std::size_t{load::kMaxChunkBytes};
 
 // A colour profile whose header claims `claimed` bytes, padded with zeros
 // to kBombBytes.
@@ -553,11 +696,12 @@ QByteArray ProfileBomb(std::uint32_t claimed) {
 TEST_P(PngBombTest, LoadsWithinTheChunkBound) {
   const RawPng raw = Pattern(4, 4, kRgb, 8);
   const QByteArray file = EncodePng(raw, false, GetParam().chunk());
-  PngLibraryHeap heap;
-  const QImage ours = DecodePng(Bytes(file), &heap);
-  EXPECT_TRUE(SamePixels(ours, DecodeWithToolkit(Bytes(EncodePng(raw, false)), "png")));
+  load::PngLibraryHeap heap;
+  CountingSource source(file);
+  const Decoded ours = Decode(source, &heap);
+  EXPECT_EQ(PixelDifference(AsImage(ours.result.raster), Loaded(EncodePng(raw, false, GetParam().same_as()))), "");
   // One chunk's worth, and what the inflater and the rows need besides.
-  EXPECT_LE(heap.peak_bytes, std::size_t{kMaxChunkBytes} + (1u << 20));
+  EXPECT_LE(heap.peak_bytes, std::size_t{load::kMaxChunkBytes} + (1u << 20));
   EXPECT_GT(heap.peak_bytes, 0u);
 }
 
@@ -566,7 +710,9 @@ const BombCase kBombCases[] = {
     {"international_text",
      [] { return Chunk("iTXt", QByteArray("Comment\0\x01\0\0\0", 12) + DeflatedZeros(kBombBytes)); }},
     {"profile_claiming_a_gigabyte", [] { return ProfileBomb(1u << 30); }},
-    {"profile_claiming_just_under_the_bound", [] { return ProfileBomb(kMaxChunkBytes - 4096); }},
+    // libpng keeps this one, and lcms2 reads its tags.
+    {"profile_claiming_just_under_the_bound", [] { return ProfileBomb(load::kMaxChunkBytes - 4096); },
+     [] { return IccChunk(LinearProfile()); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Chunks, PngBombTest, ::testing::ValuesIn(kBombCases),
@@ -580,8 +726,167 @@ TEST(PngDecoderTest, NothingAfterTheLastRowIsNeeded) {
   const RawPng raw = Pattern(9, 7, kRgba, 8);
   const QByteArray whole = EncodePng(raw, false);
   const QByteArray cut = whole.left(whole.size() - 12);
-  EXPECT_TRUE(SamePixels(DecodePng(Bytes(cut)), DecodeWithToolkit(Bytes(whole), "png")));
+  EXPECT_EQ(PixelDifference(Loaded(cut), Toolkit(whole)), "");
 }
+
+// A picture whose pixel data goes on for megabytes past its last row, in
+// one chunk or in the 8 KB chunks most writers use: the load reads only the
+// first piece or two of it.  The surplus is stored uncompressed, so the
+// file is as long as the data it stands for.
+struct SurplusCase {
+  const char* label;
+  bool interlaced;
+  int chunk_bytes;  // 0: one chunk
+};
+
+void PrintTo(const SurplusCase& row, std::ostream* os) { *os << row.label; }
+
+class PngSurplusTest : public ::testing::TestWithParam<SurplusCase> {};
+
+TEST_P(PngSurplusTest, DataPastTheLastRowIsNotRead) {
+  const SurplusCase& c = GetParam();
+  const RawPng raw = Pattern(64, 48, kRgb, 8);
+  const QByteArray data = Deflate(RawStream(raw, c.interlaced) + QByteArray(4 << 20, '\0'), 0);
+  QByteArray file = Header(raw, c.interlaced);
+  const qsizetype step = c.chunk_bytes > 0 ? c.chunk_bytes : data.size();
+  for (qsizetype at = 0; at < data.size(); at += step) file += Chunk("IDAT", data.mid(at, step));
+  file += Chunk("IEND", {});
+  ASSERT_GT(file.size(), 4 << 20);
+
+  CountingSource source(file);
+  const Decoded ours = Decode(source);
+  EXPECT_EQ(PixelDifference(AsImage(ours.result.raster), Toolkit(EncodePng(raw, false))), "");
+  EXPECT_LT(source.BytesRead(), 256u << 10);
+}
+
+const SurplusCase kSurplusCases[] = {
+    {"one_chunk", false, 0},
+    {"chunks_of_8_kb", false, 8192},
+    {"interlaced_in_chunks_of_8_kb", true, 8192},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PngSurplusTest, ::testing::ValuesIn(kSurplusCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file that goes on for hundreds of megabytes after its end chunk (the
+// source pretends; what it holds past the file is zeros) is read no
+// further than the picture, small or large.
+struct PaddedCase {
+  const char* label;
+  std::function<QByteArray()> make;
+};
+
+void PrintTo(const PaddedCase& row, std::ostream* os) { *os << row.label; }
+
+class PngPaddedTest : public ::testing::TestWithParam<PaddedCase> {};
+
+TEST_P(PngPaddedTest, ThePaddingIsNotRead) {
+  const QByteArray file = GetParam().make();
+  CountingSource source(file, std::uint64_t{600} << 20);
+  const Decoded ours = Decode(source);
+  EXPECT_EQ(PixelDifference(AsImage(ours.result.raster), Toolkit(file)), "");
+  EXPECT_LT(source.BytesRead(), static_cast<std::uint64_t>(file.size()) + (128u << 10));
+}
+
+const PaddedCase kPaddedCases[] = {
+    {"small_picture", [] { return EncodePng(Pattern(64, 48, kRgba, 8), false); }},
+    // More pixels than are decoded whatever the data, so the chunks are walked.
+    {"large_picture", [] { return EncodePng(Pattern(2100, 2100, kGrey, 8), false); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PngPaddedTest, ::testing::ValuesIn(kPaddedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- Interlaced pictures ------------------------------------------------------
+
+// The same picture stored in seven passes loads to the same bytes and the
+// same statistics as stored in rows, whichever way its rows are laid out.
+struct InterlaceCase {
+  const char* label;
+  std::function<QByteArray(bool interlaced)> make;
+};
+
+void PrintTo(const InterlaceCase& row, std::ostream* os) { *os << row.label; }
+
+class PngInterlaceTest : public ::testing::TestWithParam<InterlaceCase> {};
+
+TEST_P(PngInterlaceTest, LoadsAsTheSamePictureInRows) {
+  const Decoded rows = Decode(GetParam().make(false));
+  const Decoded passes = Decode(GetParam().make(true));
+  EXPECT_TRUE(rows.format.topDown);
+  EXPECT_FALSE(passes.format.topDown);
+  EXPECT_EQ(passes.format.layout, rows.format.layout);
+  EXPECT_TRUE(testing::SamePixels(passes.result.raster, rows.result.raster));
+  morlinde::testing::ExpectSameBits(passes.result.stats, rows.result.stats);
+}
+
+InterlaceCase Sized(const char* label, int width, int height, int colour_type, int bit_depth,
+                    const QByteArray& extra = {}) {
+  return {label, [=](bool interlaced) {
+            QByteArray chunks = extra;
+            if (colour_type == kPalette) chunks += Palette(1 << bit_depth) + Trns({0, 99, 200}, 1);
+            return EncodePng(Pattern(width, height, colour_type, bit_depth), interlaced, chunks);
+          }};
+}
+
+const InterlaceCase kInterlaceCases[] = {
+    Sized("rgb_8_straight_into_the_raster", 37, 29, kRgb, 8),
+    Sized("rgba_8", 37, 29, kRgba, 8),
+    Sized("grey_8", 37, 29, kGrey, 8),
+    Sized("grey_2_through_the_table", 37, 29, kGrey, 2),
+    Sized("palette_4_with_alpha", 37, 29, kPalette, 4),
+    Sized("rgba_16", 37, 29, kRgba, 16),
+    Sized("rgb_16_converted_at_16_bits", 37, 29, kRgb, 16, Be32Chunk("gAMA", {80000})),
+    Sized("one_pixel", 1, 1, kRgb, 8),
+    Sized("3_by_2_with_empty_passes", 3, 2, kGreyAlpha, 8),
+    Sized("one_column", 1, 19, kRgb, 8),
+    Sized("one_row", 19, 1, kRgb, 8),
+    Sized("blocks_and_one", 17, 17, kRgb, 8),
+};
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngInterlaceTest, ::testing::ValuesIn(kInterlaceCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---- 16-bit samples whose colours are converted --------------------------------
+
+// They reach the sink at 16 bits, where the conversion to sRGB happens at
+// full depth as the toolkit's did; an sRGB chunk means nothing to convert
+// and 8 bits.
+struct DeepCase {
+  const char* label;
+  int colour_type;
+  std::function<QByteArray()> chunks;
+  PixelLayout layout;
+};
+
+void PrintTo(const DeepCase& row, std::ostream* os) { *os << row.label; }
+
+class PngDeepTest : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(PngDeepTest, KeepsSixteenBitsForTheConversion) {
+  const DeepCase& c = GetParam();
+  const QByteArray file = EncodePng(Pattern(13, 11, c.colour_type, 16), false, c.chunks());
+  EXPECT_EQ(Decode(file).format.layout, c.layout);
+}
+
+QByteArray Gamma() { return Be32Chunk("gAMA", {45455}); }
+
+const DeepCase kDeepCases[] = {
+    {"rgb_with_gamma", kRgb, Gamma, PixelLayout::Rgb16},
+    {"rgba_with_gamma", kRgba, Gamma, PixelLayout::Rgba16},
+    // Grey converted by its gamma goes as colour: see GreyAsColour.
+    {"grey_with_gamma", kGrey, Gamma, PixelLayout::Rgb16},
+    {"grey_alpha_with_gamma", kGreyAlpha, Gamma, PixelLayout::Rgba16},
+    {"grey_with_transparent_level_and_gamma", kGrey, [] { return Gamma() + Trns({300}, 2); }, PixelLayout::Rgba16},
+    {"rgb_with_transparent_colour_and_gamma", kRgb, [] { return Gamma() + Chunk("tRNS", QByteArray(6, '\0')); },
+     PixelLayout::Rgba16},
+    {"rgb_with_profile", kRgb, [] { return IccChunk(LinearProfile()); }, PixelLayout::Rgb16},
+    {"rgb_with_srgb_chunk_and_gamma", kRgb, [] { return Chunk("sRGB", QByteArray(1, '\0')) + Gamma(); },
+     PixelLayout::Bgr8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PngDeepTest, ::testing::ValuesIn(kDeepCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- The chunk walk and the unfiltered size ---------------------------------
 
@@ -597,9 +902,9 @@ class PngRawSizeTest : public ::testing::TestWithParam<RawSizeCase> {};
 TEST_P(PngRawSizeTest, MatchesTheStreamAWriterMakes) {
   const RawSizeCase& c = GetParam();
   const RawPng raw = Pattern(c.width, c.height, c.colour_type, c.bit_depth);
-  const int bits = PngBitsPerPixel(c.colour_type, c.bit_depth);
+  const int bits = load::PngBitsPerPixel(c.colour_type, c.bit_depth);
   for (bool interlaced : {false, true}) {
-    EXPECT_EQ(PngRawBytes(c.width, c.height, bits, interlaced), RawStream(raw, interlaced).size())
+    EXPECT_EQ(load::PngRawBytes(c.width, c.height, bits, interlaced), RawStream(raw, interlaced).size())
         << (interlaced ? "interlaced" : "in rows");
   }
 }
@@ -618,7 +923,8 @@ TEST(PngLayoutTest, AddsUpEveryPixelChunkUpToTheEnd) {
   const RawPng raw = Pattern(4, 3, kGrey, 8);
   const QByteArray file = Header(raw, false) + Chunk("IDAT", QByteArray(10, 'a')) + Chunk("tEXt", "k\0v") +
                           Chunk("IDAT", QByteArray(7, 'b')) + Chunk("IEND", {}) + Chunk("IDAT", QByteArray(99, 'c'));
-  const PngLayout layout = ReadPngLayout(Bytes(file));
+  CountingSource source(file);
+  const PngLayout layout = ReadPngLayout(source, IdatCount::Whole);
   EXPECT_TRUE(layout.signature_ok);
   ASSERT_TRUE(layout.has_header);
   EXPECT_EQ(layout.width, 4u);
@@ -632,12 +938,37 @@ TEST(PngLayoutTest, AddsUpEveryPixelChunkUpToTheEnd) {
 TEST(PngLayoutTest, CountsWhatACutChunkStillHoldsAndStopsAtAnAbsurdLength) {
   const RawPng raw = Pattern(4, 3, kGrey, 8);
   const QByteArray cut = (Header(raw, true) + Chunk("IDAT", QByteArray(100, 'a'))).chopped(60);
-  EXPECT_EQ(ReadPngLayout(Bytes(cut)).idat_bytes, 44);  // 100 data + 4 CRC - 60
-  EXPECT_TRUE(ReadPngLayout(Bytes(cut)).interlaced);
+  CountingSource cut_source(cut);
+  const PngLayout cut_layout = ReadPngLayout(cut_source, IdatCount::Whole);
+  EXPECT_EQ(cut_layout.idat_bytes, 44);  // 100 data + 4 CRC - 60
+  EXPECT_TRUE(cut_layout.interlaced);
 
   QByteArray absurd = Header(raw, false) + Chunk("IDAT", QByteArray(5, 'a'));
   absurd += QByteArray("\xff\xff\xff\xf0IDAT", 8) + QByteArray(64, 'z');
-  EXPECT_EQ(ReadPngLayout(Bytes(absurd)).idat_bytes, 5 + 64);
+  CountingSource absurd_source(absurd);
+  EXPECT_EQ(ReadPngLayout(absurd_source, IdatCount::Whole).idat_bytes, 5 + 64);
+}
+
+TEST(PngLayoutTest, StopsOnceThePixelDataExplainsTheSize) {
+  // 8000 x 8000 pixels, one chunk of just enough data, then what would be
+  // 2 GiB of empty chunks: the walk ends at the chunk that explains the size.
+  const RawPng raw{8000, 8000, kRgb, 8, {}};
+  const long long needed = load::PngRawBytes(8000, 8000, 24, false) / load::kDeflateBytesPerByte;
+  const QByteArray file = Header(raw, false) + Chunk("IDAT", QByteArray(static_cast<qsizetype>(needed), 'a'));
+  CountingSource source(file, std::uint64_t{2} << 30);
+  const PngLayout layout = ReadPngLayout(source);
+  EXPECT_EQ(layout.idat_bytes, needed);
+  EXPECT_TRUE(load::PngSizeExplained(layout, layout.idat_bytes));
+  EXPECT_LT(source.BytesRead(), 1024u);
+}
+
+TEST(PngLayoutTest, APictureDecodedWhateverItsDataIsNotWalked) {
+  const QByteArray file = EncodePng(Pattern(64, 48, kRgb, 8), false);
+  CountingSource source(file, std::uint64_t{2} << 30);
+  const PngLayout layout = ReadPngLayout(source);
+  EXPECT_TRUE(layout.has_header);
+  EXPECT_EQ(layout.idat_bytes, 0);
+  EXPECT_EQ(source.BytesRead(), 8u + 8 + 13);  // the signature and the header chunk
 }
 
 }  // namespace

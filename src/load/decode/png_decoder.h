@@ -22,6 +22,6 @@ struct PngLibraryHeap {
 };
 
 // DecodePng, telling in *heap (when not null) how much libpng held.
-QImage DecodePng(FileData file, PngLibraryHeap* heap);
+void DecodePng(ByteSource& file, PictureSink& sink, PngLibraryHeap* heap);
 
 }  // namespace morlinde::load

@@ -4,49 +4,68 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decode_limits.h"
+
 namespace morlinde::load {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-std::uint32_t Be32(FileData f, std::size_t at) {
-  return (static_cast<std::uint32_t>(f[at]) << 24) | (static_cast<std::uint32_t>(f[at + 1]) << 16) |
-         (static_cast<std::uint32_t>(f[at + 2]) << 8) | f[at + 3];
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
-bool IsType(FileData f, std::size_t at, const char* type) { return std::memcmp(f.data() + at, type, 4) == 0; }
+bool IsType(const std::uint8_t* p, const char* type) { return std::memcmp(p, type, 4) == 0; }
 
 }  // namespace
 
-PngLayout ReadPngLayout(FileData file) {
+PngLayout ReadPngLayout(ByteSource& file, IdatCount count) {
   PngLayout layout;
-  if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0) return layout;
+  const std::uint64_t size = file.Size();
+  // The signature, the first chunk's head and a whole IHDR's data.
+  std::uint8_t head[sizeof kSignature + 8 + 13] = {};
+  const std::size_t got = file.Read(0, head);
+  if (got < sizeof kSignature || std::memcmp(head, kSignature, sizeof kSignature) != 0) return layout;
   layout.signature_ok = true;
-  std::size_t at = sizeof kSignature;
-  bool first = true;
+  if (got == sizeof head && IsType(head + 12, "IHDR") && Be32(head + 8) == 13) {
+    const std::uint8_t* data = head + 16;
+    layout.has_header = true;
+    layout.width = Be32(data);
+    layout.height = Be32(data + 4);
+    layout.bit_depth = data[8];
+    layout.colour_type = data[9];
+    layout.interlaced = data[12] == 1;
+  }
+  if (count == IdatCount::UntilExplained && (!layout.has_header || PngSizeExplained(layout, 0))) return layout;
+
+  std::uint64_t at = sizeof kSignature;
   // Each step moves at least 12 bytes on, so the walk ends within the file.
-  while (file.size() - at >= 8) {
-    const std::uint32_t length = Be32(file, at);
-    const std::size_t data_at = at + 8;
-    const std::size_t available = file.size() - data_at;
-    if (first) {
-      first = false;
-      if (IsType(file, at + 4, "IHDR") && length == 13 && available >= 13) {
-        layout.has_header = true;
-        layout.width = Be32(file, data_at);
-        layout.height = Be32(file, data_at + 4);
-        layout.bit_depth = file[data_at + 8];
-        layout.colour_type = file[data_at + 9];
-        layout.interlaced = file[data_at + 12] == 1;
-      }
+  while (size - at >= 8) {
+    std::uint8_t chunk[8];
+    if (file.Read(at, chunk) < sizeof chunk) break;
+    const std::uint32_t length = Be32(chunk);
+    const std::uint64_t data_at = at + 8;
+    const std::uint64_t available = size - data_at;
+    if (IsType(chunk + 4, "IDAT")) {
+      layout.idat_bytes += static_cast<long long>(std::min<std::uint64_t>(length, available));
+      if (count == IdatCount::UntilExplained && PngSizeExplained(layout, layout.idat_bytes)) break;
     }
-    if (IsType(file, at + 4, "IDAT")) layout.idat_bytes += std::min<std::size_t>(length, available);
-    if (IsType(file, at + 4, "IEND")) break;
+    if (IsType(chunk + 4, "IEND")) break;
     // A length past 2^31 is no PNG length; the decoder says so itself.
-    if (length > 0x7fffffffu || available < std::size_t{length} + 4) break;
+    if (length > 0x7fffffffu || available < std::uint64_t{length} + 4) break;
     at = data_at + length + 4;
   }
   return layout;
+}
+
+bool PngSizeExplained(const PngLayout& layout, long long idat_bytes) {
+  const int bits = PngBitsPerPixel(layout.colour_type, layout.bit_depth);
+  if (bits == 0) return true;
+  const long long width = layout.width;
+  const long long height = layout.height;
+  const long long raw = PngRawBytes(width, height, bits, layout.interlaced);
+  return SizeExplainedByFile(width * height, raw, idat_bytes, kDeflateBytesPerByte);
 }
 
 int PngBitsPerPixel(int colour_type, int bit_depth) {

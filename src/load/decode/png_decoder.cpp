@@ -27,6 +27,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -383,7 +384,12 @@ bool BeginPicture(PngSession& session) {
       } else {
         session.whole_stride =
             plan.table ? std::size_t{session.width} : std::size_t{session.width} * BytesPerPixel(plan.layout);
-        session.whole.assign(session.whole_stride * session.height, 0);
+        try {
+          session.whole.assign(session.whole_stride * session.height, 0);
+        } catch (const std::bad_alloc&) {
+          throw DecodeError("not enough memory for the " + SizeText(session.width, session.height) +
+                            " pixels of an interlaced picture");
+        }
         session.whole_rows = session.whole.data();
       }
     }

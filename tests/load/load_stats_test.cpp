@@ -17,6 +17,7 @@
 #include <string>
 
 #include "colour.h"
+#include "decode_limits.h"
 #include "errors.h"
 #include "jpeg_test_files.h"
 #include "load_picture.h"
@@ -177,7 +178,7 @@ TEST_P(FailedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
 }
 
 const FailingCase kFailing[] = {
-    {"too_many_scans", [] { return EncodeJpeg({.width = 300, .height = 200, .scans = kMaxJpegScans + 1}); }},
+    {"too_many_scans", [] { return EncodeJpeg({.width = 300, .height = 200, .scans = load::kMaxJpegScans + 1}); }},
     {"damaged_throughout", testing::WrongRestartMarkers},
 };
 

@@ -87,36 +87,37 @@ void PicturePrefetch::UseQueue(std::unique_ptr<slideshow::JobQueue> queue) {
   MakeCache();
 }
 
-void PicturePrefetch::Stepped(slideshow::Direction direction, const std::string& path) {
-  travel_ = slideshow::AfterStep(travel_, direction);
-  landing_ = path;
+void PicturePrefetch::Stepped(const slideshow::StepResult& step) {
+  landing_ = step;
   awaiting_.reset();
   idle_.stop();
 }
 
-bool PicturePrefetch::DecodeForStep(const std::string& path, const std::vector<std::string>& folder) {
-  if (!enabled_ || landing_ != path || !imageio::IsFileKind(imageio::KindForPath(path)) || cache_->Holds(path))
-    return false;
+bool PicturePrefetch::DecodeForStep() {
+  if (!enabled_ || !landing_) return false;
+  const std::string& path = landing_->path;
+  if (!imageio::IsFileKind(imageio::KindForPath(path)) || cache_->Holds(path)) return false;
   awaiting_ = path;
-  cache_->Request(path, slideshow::ReadAheadPaths(folder, path, travel_));
+  cache_->Request(path, landing_->readAhead);
   return true;
 }
 
 void PicturePrefetch::NewPicture() {
   landing_.reset();
+  shown_.reset();
   awaiting_.reset();
-  travel_ = {};
   cache_->Drop();
 }
 
 std::optional<slideshow::DecodedPicture> PicturePrefetch::TakeForLoad(const std::string& path) {
-  const bool stepped = landing_ == path;
+  std::optional<slideshow::StepResult> step = std::move(landing_);
   landing_.reset();
   awaiting_.reset();
-  if (!stepped) {
+  if (!step || step->path != path) {
     NewPicture();
     return std::nullopt;
   }
+  shown_ = std::move(step);
   if (!enabled_) return std::nullopt;
   const std::optional<slideshow::FileIdentity> identity = slideshow::StatIdentity(path);
   if (!identity) return std::nullopt;
@@ -130,7 +131,11 @@ void PicturePrefetch::IdleAfterShown() {
 void PicturePrefetch::RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister) {
   // A step waiting for its picture has asked for what it needs.
   if (!enabled_ || awaiting_) return;
-  cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, travel_));
+  if (shown_ && shown_->path == currentFile) {
+    cache_->Request(shown_->readAhead);
+  } else {
+    cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, slideshow::Travel{}));
+  }
 }
 
 }  // namespace morlinde::shell

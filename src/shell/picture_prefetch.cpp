@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fast_options.h"
 #include "file_identity.h"
 #include "foreground_gate.h"
 #include "loader.h"
@@ -16,32 +17,33 @@ bool PrefetchSwitchedOff() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-// Two workers: while the user flips through a folder, the picture a step
-// waits for and the one beyond it are decoded side by side.
-constexpr int kWorkers = 2;
+// Each decode ahead runs on one core, and there are as many workers as the
+// program uses cores: while the user flips through a folder, the picture a
+// step waits for and the one beyond it are decoded side by side.  One core
+// a decode, because the helper core of the display run would otherwise be
+// held for the whole decode and a redraw would wait for it.  The values do
+// not depend on the number of cores.
+constexpr int kCoresPerDecode = 1;
 }  // namespace
 
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop) {
   const imageio::PictureKind kind = imageio::KindForPath(path);
   if (!imageio::IsFileKind(kind)) return std::nullopt;
   slideshow::DecodedPicture picture;
-  // One core: the helper core of the display run would otherwise be held
-  // for the whole decode, and a redraw would wait for it.  The values do
-  // not depend on the number of cores.
   // A redraw the user waits for goes first: the decode pauses between its
   // rows meanwhile.
   const imageio::CarryOn carryOn = [&stop] {
     slideshow::WaitForForeground(stop);
     return !stop.stop_requested();
   };
-  imageio::CnvToBmp(kind, path, picture.raster, picture.stats, 1, carryOn);
+  imageio::CnvToBmp(kind, path, picture.raster, picture.stats, kCoresPerDecode, carryOn);
   return picture;
 }
 
 PicturePrefetch::PicturePrefetch(std::function<void()> whenIdle, std::function<void(const std::string&)> whenLanded)
     : enabled_(!PrefetchSwitchedOff()),
       whenLanded_(std::move(whenLanded)),
-      queue_(std::make_unique<slideshow::WorkerQueue>(kWorkers)) {
+      queue_(std::make_unique<slideshow::WorkerQueue>(pipeline::FastThreads())) {
   MakeCache();
   idle_.setSingleShot(true);
   idle_.setInterval(0);

@@ -11,9 +11,11 @@ namespace morlinde::pipeline {
 bool UseReferencePipeline();
 void SetForceReference(bool force);
 
-// Threads the fast path splits its rows over: 1 or 2 (two cores is the
-// machine we tune for).  Default: 2 when the machine has two or more cores,
-// or MORLINDE_THREADS when set.  0 restores the default.
+// How many cores the program uses: 1 or 2 (two cores is the machine we tune
+// for).  The one place that decides it: the fast path splits its rows over
+// this many threads, a load counts its statistics on as many, and the
+// window reads ahead on as many workers.  Default: 2 when the machine has two
+// or more cores, or MORLINDE_THREADS when set.  0 restores the default.
 int FastThreads();
 void SetFastThreads(int threads);
 

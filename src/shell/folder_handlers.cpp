@@ -1,13 +1,13 @@
 // Stepping through the pictures of the current picture's folder.
 #include <QTimer>
 
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "file_list.h"
 #include "main_window.h"
 #include "modal_dialog.h"
 #include "picture_prefetch.h"
+#include "stepper.h"
 
 namespace morlinde::shell {
 
@@ -21,17 +21,18 @@ void TSDIAppForm::SetDirectoryLister(std::unique_ptr<slideshow::DirectoryLister>
 }
 
 // Loads straight through ImgGet, not through an entry point: the caption
-// keeps the place in the folder.  A click that lands on a picture not yet
-// decoded leaves the decode to a worker and the window free: the next
-// click moves on from the picture landed on, and the decode it made
-// obsolete stops.  The slide show waits instead, so that each of its ticks
-// shows its picture.
+// keeps the place in the folder.  The read-ahead takes the neighbours from
+// the step, which has listed the folder once for both.  A click that lands
+// on a picture not yet decoded leaves the decode to a worker and the window
+// free: the next click moves on from the picture landed on, and the decode
+// it made obsolete stops.  The slide show waits instead, so that each of
+// its ticks shows its picture.
 void TSDIAppForm::StepFolderAndLoad(slideshow::Direction direction, StepLoad load) {
-  std::vector<std::string> folder;
-  if (!slideshow::StepFolder(state_, *lister_, direction, &folder)) return;
-  Prefetch().Stepped(direction, state_.CurrentFile);
-  if (load == StepLoad::WhenDecoded && Prefetch().DecodeForStep(state_.CurrentFile, folder)) return;
-  ImgGet(false, state_.CurrentFile);
+  const std::optional<slideshow::StepResult> step = stepper_.Step(state_, *lister_, direction);
+  if (!step) return;
+  Prefetch().Stepped(*step);
+  if (load == StepLoad::WhenDecoded && Prefetch().DecodeForStep()) return;
+  ImgGet(false, step->path);
 }
 
 // A step's picture has been decoded on a worker.  While one of the

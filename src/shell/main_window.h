@@ -15,6 +15,7 @@
 #include "full_screen.h"
 #include "presentation.h"
 #include "screen_size.h"
+#include "stepper.h"
 #include "stopwatch.h"
 #include "viewer_state.h"
 #include "wheel.h"
@@ -287,6 +288,7 @@ class TSDIAppForm : public QWidget {
 
   ViewerState& state_;
   std::unique_ptr<slideshow::DirectoryLister> lister_;
+  slideshow::Stepper stepper_;
   // Made at first use; shared only so that this header need not know it.
   std::shared_ptr<PicturePrefetch> prefetch_;
   platform::Stopwatch sw_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fast_options.h"
 #include "file_identity.h"
 #include "foreground_gate.h"
 #include "load_picture.h"
@@ -16,20 +17,21 @@ bool PrefetchSwitchedOff() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-// Two workers: while the user flips through a folder, the picture a step
-// waits for and the one beyond it are decoded side by side.
-constexpr int kWorkers = 2;
+// Each decode ahead runs on one core, and there are as many workers as the
+// program uses cores: while the user flips through a folder, the picture a
+// step waits for and the one beyond it are decoded side by side.  One core
+// a decode, because the helper core of the display run would otherwise be
+// held for the whole decode and a redraw would wait for it.  The values do
+// not depend on the number of cores.
+constexpr int kCoresPerDecode = 1;
 }  // namespace
 
 std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, std::stop_token stop) {
   const imageio::PictureKind kind = imageio::KindForPath(path);
   if (!imageio::IsFileKind(kind)) return std::nullopt;
-  // One core: the helper core of the display run would otherwise be held
-  // for the whole decode, and a redraw would wait for it.  The values do
-  // not depend on the number of cores.
   // A redraw the user waits for goes first: the decode pauses between its
   // rows meanwhile.
-  const load::LoadControl control{1, [&stop] {
+  const load::LoadControl control{kCoresPerDecode, [&stop] {
                                     slideshow::WaitForForeground(stop);
                                     return !stop.stop_requested();
                                   }};
@@ -43,7 +45,7 @@ std::optional<slideshow::DecodedPicture> DecodeAhead(const std::string& path, st
 PicturePrefetch::PicturePrefetch(std::function<void()> whenIdle, std::function<void(const std::string&)> whenLanded)
     : enabled_(!PrefetchSwitchedOff()),
       whenLanded_(std::move(whenLanded)),
-      queue_(std::make_unique<slideshow::WorkerQueue>(kWorkers)) {
+      queue_(std::make_unique<slideshow::WorkerQueue>(pipeline::FastThreads())) {
   MakeCache();
   idle_.setSingleShot(true);
   idle_.setInterval(0);
@@ -89,36 +91,37 @@ void PicturePrefetch::UseQueue(std::unique_ptr<slideshow::JobQueue> queue) {
   MakeCache();
 }
 
-void PicturePrefetch::Stepped(slideshow::Direction direction, const std::string& path) {
-  travel_ = slideshow::AfterStep(travel_, direction);
-  landing_ = path;
+void PicturePrefetch::Stepped(const slideshow::StepResult& step) {
+  landing_ = step;
   awaiting_.reset();
   idle_.stop();
 }
 
-bool PicturePrefetch::DecodeForStep(const std::string& path, const std::vector<std::string>& folder) {
-  if (!enabled_ || landing_ != path || !imageio::IsFileKind(imageio::KindForPath(path)) || cache_->Holds(path))
-    return false;
+bool PicturePrefetch::DecodeForStep() {
+  if (!enabled_ || !landing_) return false;
+  const std::string& path = landing_->path;
+  if (!imageio::IsFileKind(imageio::KindForPath(path)) || cache_->Holds(path)) return false;
   awaiting_ = path;
-  cache_->Request(path, slideshow::ReadAheadPaths(folder, path, travel_));
+  cache_->Request(path, landing_->readAhead);
   return true;
 }
 
 void PicturePrefetch::NewPicture() {
   landing_.reset();
+  shown_.reset();
   awaiting_.reset();
-  travel_ = {};
   cache_->Drop();
 }
 
 std::optional<slideshow::DecodedPicture> PicturePrefetch::TakeForLoad(const std::string& path) {
-  const bool stepped = landing_ == path;
+  std::optional<slideshow::StepResult> step = std::move(landing_);
   landing_.reset();
   awaiting_.reset();
-  if (!stepped) {
+  if (!step || step->path != path) {
     NewPicture();
     return std::nullopt;
   }
+  shown_ = std::move(step);
   if (!enabled_) return std::nullopt;
   const std::optional<slideshow::FileIdentity> identity = slideshow::StatIdentity(path);
   if (!identity) return std::nullopt;
@@ -132,7 +135,11 @@ void PicturePrefetch::IdleAfterShown() {
 void PicturePrefetch::RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister) {
   // A step waiting for its picture has asked for what it needs.
   if (!enabled_ || awaiting_) return;
-  cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, travel_));
+  if (shown_ && shown_->path == currentFile) {
+    cache_->Request(shown_->readAhead);
+  } else {
+    cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, slideshow::Travel{}));
+  }
 }
 
 }  // namespace morlinde::shell

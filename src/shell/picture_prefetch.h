@@ -9,9 +9,8 @@
 #include <QTimer>
 
 #include "directory_lister.h"
-#include "file_list.h"
 #include "prefetch_cache.h"
-#include "read_ahead.h"
+#include "stepper.h"
 
 namespace morlinde::shell {
 
@@ -40,23 +39,23 @@ class PicturePrefetch {
   // Decodes through queue from now on (tests finish its jobs by hand).
   void UseQueue(std::unique_ptr<slideshow::JobQueue> queue);
 
-  // A step has moved CurrentFile to path; the load that follows may take
-  // what was decoded ahead for it.
-  void Stepped(slideshow::Direction direction, const std::string& path);
+  // A step has moved CurrentFile to step.path; the load that follows may
+  // take what was decoded ahead for it, and once it is shown the neighbours
+  // asked for are the step's readAhead: the folder is not listed again.
+  void Stepped(const slideshow::StepResult& step);
 
-  // For the step that has just landed on path (Stepped): true when its
-  // picture is not decoded yet and a worker now decodes it first, with the
-  // pictures beyond it in the direction of travel (in folder, the pictures
-  // the step listed); whenLanded tells when to load it.  False when the load
-  // should run now: the picture is held, reading ahead is off, or path is no
-  // file a worker can decode.
-  bool DecodeForStep(const std::string& path, const std::vector<std::string>& folder);
+  // For the step that has just landed (Stepped): true when its picture is
+  // not decoded yet and a worker now decodes it first, with the step's
+  // readAhead after it; whenLanded tells when to load it.  False when the
+  // load should run now: the picture is held, reading ahead is off, or the
+  // path is no file a worker can decode.
+  bool DecodeForStep();
 
   // Whether a step waits for its picture (DecodeForStep).
   bool Awaiting() const { return awaiting_.has_value(); }
 
   // A load that is no step (a new picture, maybe in another folder): what
-  // is held goes, and the travel starts afresh.
+  // is held goes.
   void NewPicture();
 
   // For the load of path: the picture decoded ahead when this load follows
@@ -67,7 +66,9 @@ class PicturePrefetch {
   // A picture is on screen: ask for its neighbours once the window is idle.
   void IdleAfterShown();
 
-  // Asks for the neighbours of currentFile in its folder, listed afresh.
+  // Asks for the neighbours of currentFile: those the step that showed it
+  // listed, or, for a picture shown by any other load, those of its folder,
+  // listed now, with no direction of travel yet.
   void RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister);
 
   const slideshow::PrefetchCache& Cache() const { return *cache_; }
@@ -80,8 +81,10 @@ class PicturePrefetch {
   std::function<void(const std::string&)> whenLanded_;
   std::unique_ptr<slideshow::JobQueue> queue_;
   std::unique_ptr<slideshow::PrefetchCache> cache_;
-  slideshow::Travel travel_;
-  std::optional<std::string> landing_;
+  // The step whose load has not come yet, and the step the last load was
+  // for.
+  std::optional<slideshow::StepResult> landing_;
+  std::optional<slideshow::StepResult> shown_;
   std::optional<std::string> awaiting_;
   // Also the context of the calls the workers post to the window's thread:
   // they go with it.

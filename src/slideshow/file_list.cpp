@@ -1,10 +1,10 @@
 #include "file_list.h"
 
-#include <algorithm>
+#include <optional>
 
-#include "number_text.h"
 #include "path_text.h"
 #include "picture_kind.h"
+#include "stepper.h"
 
 namespace morlinde::slideshow {
 
@@ -19,23 +19,17 @@ std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& 
   return pictures;
 }
 
-bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction, std::vector<std::string>* listed) {
-  std::vector<std::string> folder = FileGet(s.CurrentFile, lister);
-  const std::vector<std::string>& list = listed ? (*listed = std::move(folder)) : folder;
-  const auto found = std::find(list.begin(), list.end(), s.CurrentFile);
-  if (found == list.end()) return false;  // also for an empty list
-  const std::size_t n = list.size();
-  const std::size_t k = static_cast<std::size_t>(found - list.begin());
-  const std::size_t next = direction == Direction::Next ? (k + 1 == n ? 0 : k + 1) : (k == 0 ? n - 1 : k - 1);
-  s.CurrentFile = list[next];
-  s.ComSlide = " [" + platform::IntToStr(static_cast<long long>(next + 1)) + "/" +
-               platform::IntToStr(static_cast<long long>(n)) + "]";
+bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {
+  const std::optional<StepResult> step = StepInList(FileGet(s.CurrentFile, lister), s.CurrentFile, direction);
+  if (!step) return false;
+  s.CurrentFile = step->path;
+  s.ComSlide = SlidePosition(*step);
   return true;
 }
 
-bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction, std::vector<std::string>* listed) {
+bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction) {
   if (!s.HasPicture() || s.IsClipboardPicture()) return false;
-  return FileSearch(s, lister, direction, listed);
+  return FileSearch(s, lister, direction);
 }
 
 }  // namespace morlinde::slideshow

@@ -25,17 +25,15 @@ std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& 
 // letter case included) and moves one place, wrapping at both ends.  On a
 // move sets CurrentFile to the new entry and ComSlide to " [i/N]" and
 // returns true; returns false and changes nothing when the folder has no
-// picture or CurrentFile is not among them.  Loads nothing.  With listed,
-// the pictures as this search listed them go there too, so that reading
-// ahead needs no second listing.
-bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction,
-                std::vector<std::string>* listed = nullptr);
+// picture or CurrentFile is not among them.  Loads nothing.
+bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction);
 
-// The stepping buttons and the slide-show tick: nothing for no picture or a
-// clipboard picture, otherwise FileSearch.  True when the caller must load
-// the new CurrentFile (ComSlide is to stay, so not through the entry points
-// that empty it).
-bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction,
-                std::vector<std::string>* listed = nullptr);
+// One step as the stepping buttons and the slide-show tick make it: nothing
+// for no picture or a clipboard picture, otherwise FileSearch.  True when
+// the caller must load the new CurrentFile (ComSlide is to stay, so not
+// through the entry points that empty it).  The window steps through a
+// Stepper (stepper.h), which moves the same way and also keeps the direction
+// of travel.
+bool StepFolder(ViewerState& s, DirectoryLister& lister, Direction direction);
 
 }  // namespace morlinde::slideshow

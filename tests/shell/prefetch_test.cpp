@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "fake_directory_lister.h"
 #include "fake_job_queue.h"
 #include "handler_fixture.h"
 #include "picture_prefetch.h"
@@ -161,6 +162,29 @@ TEST_F(PrefetchTest, KeepsReadingAheadInTheDirectionOfTravel) {
   EXPECT_TRUE(Held(PathOf("d")));
   EXPECT_TRUE(Held(PathOf("a"))) << "two ahead, wrapping";
   EXPECT_FALSE(Held(PathOf("b"))) << "the picture behind is not kept";
+}
+
+// A step lists the folder once, for the move and for the neighbours read
+// ahead after it; a picture opened by other means has its folder listed for
+// its neighbours.
+TEST_F(PrefetchTest, AStepListsTheFolderOnce) {
+  MakeFolder("png", "PNG");
+  auto counting = std::make_unique<fakes::FakeDirectoryLister>();
+  const fakes::FakeDirectoryLister& lister = *counting;
+  counting->folders[dir.path().toStdString() + "/"] = {"a.png", "b.png", "c.png"};
+  form->SetDirectoryLister(std::move(counting));
+  OpenByDialog(dir.filePath(QStringLiteral("a.png")));
+  Idle();
+  EXPECT_EQ(lister.asked.size(), 1u);
+  queue->RunAll();
+
+  Step(slideshow::Direction::Next);
+  ASSERT_EQ(state.ShownFile, PathOf("b"));
+  Idle();
+  queue->RunAll();
+  EXPECT_TRUE(Held(PathOf("c")));
+  EXPECT_TRUE(Held(PathOf("a")));
+  EXPECT_EQ(lister.asked.size(), 2u);
 }
 
 // Quick clicks onto pictures not decoded yet: each click moves the place in

@@ -4,6 +4,12 @@
 
 namespace morlinde::slideshow {
 
+namespace {
+std::int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+}  // namespace
+
 std::optional<FileIdentity> StatIdentity(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
@@ -11,7 +17,8 @@ std::optional<FileIdentity> StatIdentity(const std::string& path) {
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   id.size = static_cast<std::int64_t>(st.st_size);
-  id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.mtimeNs = Nanoseconds(st.st_mtim);
+  id.ctimeNs = Nanoseconds(st.st_ctim);
   return id;
 }
 

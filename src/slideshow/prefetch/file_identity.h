@@ -8,12 +8,15 @@ namespace morlinde::slideshow {
 
 // What tells one version of a file from another without reading it: a file
 // replaced, rewritten or touched since it was decoded differs in at least one
-// of these.
+// of these.  The change time is the one a writer cannot set: a file
+// rewritten in place at the same size with its modification time put back
+// (as an archiver or touch -d can) differs only there.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

@@ -9,8 +9,8 @@
 namespace morlinde::slideshow {
 
 // How the user has been moving through the folder: the direction of the last
-// steps and how many of them in a row went that way (0 after anything else
-// than a step: a new picture, a refused or failed one).
+// steps and how many of them in a row went that way (0 before the first
+// step, and the Stepper starts afresh from a picture no step landed on).
 struct Travel {
   Direction direction = Direction::Next;
   int streak = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "path_text.h"
+#include "temp_file_registry.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -64,10 +65,13 @@ bool ReplacingFile::Begin() {
   std::mt19937 random(std::random_device{}());
   for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
     const std::string candidate = folder + TemporaryName(random);
-    // 0666 less the umask, as any new file gets.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 less the umask, as any new file gets.  Listed, so that a signal
+    // ending the program removes it.
+    int ticket = -1;
+    const int fd = CreateTemporary(candidate.c_str(), O_WRONLY | O_CLOEXEC, 0666, ticket);
     if (fd >= 0) {
       fd_ = fd;
+      ticket_ = ticket;
       temp_ = candidate;
     } else if (errno != EEXIST) {
       return Fail(errno);
@@ -166,6 +170,7 @@ bool ReplacingFile::Commit() {
     Discard();
     return false;
   }
+  ForgetTemporary(std::exchange(ticket_, -1));
   committed_ = true;
   temp_.clear();
   QIODevice::close();
@@ -176,6 +181,7 @@ void ReplacingFile::Discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!committed_ && !temp_.empty()) {
     unlink(temp_.c_str());
+    ForgetTemporary(std::exchange(ticket_, -1));
     temp_.clear();
   }
   buffer_.clear();

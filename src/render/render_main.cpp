@@ -18,6 +18,7 @@
 #include "picture_kind.h"
 #include "raster24.h"
 #include "render_options.h"
+#include "temp_file_registry.h"
 #include "version.h"
 #include "viewer_state.h"
 #include "writer.h"
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) return cli::PrintAnswer("morlinde-render", render::RenderUsage());
   if (options.version) return cli::PrintAnswer("morlinde-render", cli::VersionText("morlinde-render"));
+
+  // A signal that ends the render removes a half-written output, and a file
+  // size limit is a failed write, told as such.
+  imageio::RemoveTemporariesOnSignals();
 
   // The image coders load as plug-ins without a display; a core application
   // is enough.

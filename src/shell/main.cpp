@@ -8,6 +8,7 @@
 #include "about_box.h"
 #include "answer.h"
 #include "main_window.h"
+#include "temp_file_registry.h"
 #include "viewer_command_line.h"
 #include "viewer_state.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char* argv[]) {
   if (const auto early = cli::ParseViewerCommandLine(Arguments(argc, argv)); early.answer) {
     return cli::PrintAnswer("morlinde", *early.answer);
   }
+
+  // Ctrl+C, a kill or a closed terminal during a save leaves no temporary
+  // file, and a file size limit is a failed save, not the end.
+  imageio::RemoveTemporariesOnSignals();
 
   // The state outlives both windows.
   static ViewerState state;

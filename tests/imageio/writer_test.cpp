@@ -325,20 +325,162 @@ TEST(WriterFailureTest, TargetThatIsAFolderStaysAFolder) {
   EXPECT_EQ(FolderEntries(path), QStringList{"inside"});
 }
 
-TEST(WriterOverwriteTest, ReplacesTheFileAndKeepsItsPermissions) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath("keep.png");
+struct StatOf {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+StatOf StatOfPath(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+  return {st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+struct KeptModeCase {
+  const char* label;
+  mode_t mode;
+};
+
+void PrintTo(const KeptModeCase& row, std::ostream* os) { *os << row.label; }
+
+class KeptModeTest : public ::testing::TestWithParam<KeptModeCase> {
+ protected:
+  QTemporaryDir dir_;
+};
+
+// None of these is what a new file gets under the usual umask.
+TEST_P(KeptModeTest, ReplacesTheFileAndKeepsItsPermissions) {
+  const QString path = dir_.filePath("keep.png");
+  const std::string bytes = QFile::encodeName(path).toStdString();
   WriteBytes(path, "old");
-  const QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-  ASSERT_TRUE(QFile::setPermissions(path, perms));
+  ASSERT_EQ(chmod(bytes.c_str(), GetParam().mode), 0);
 
   Raster24 picture(6, 5);
   FillPattern(picture);
   WritePicture(picture, path);
   EXPECT_TRUE(SamePixels(LoadBack(path), picture));
-  EXPECT_EQ(OwnerGroupOther(path), perms);
-  EXPECT_EQ(FolderEntries(dir.path()), QStringList{"keep.png"});
+  EXPECT_EQ(StatOfPath(bytes).mode, GetParam().mode);
+  EXPECT_EQ(FolderEntries(dir_.path()), QStringList{"keep.png"});
 }
+
+const KeptModeCase kKeptModeCases[] = {
+    {"owner_and_group_read", 0640},
+    {"owner_only", 0600},
+    {"group_writes_too", 0664},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, KeptModeTest, ::testing::ValuesIn(kKeptModeCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(WriterOverwriteTest, KeepsTheOwnerAndGroupWhereAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("theirs.png");
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  WriteBytes(path, "old");
+  ASSERT_EQ(chown(bytes.c_str(), 4321, 8765), 0);
+  ASSERT_EQ(chmod(bytes.c_str(), 0640), 0);
+
+  Raster24 picture(6, 5);
+  FillPattern(picture);
+  WritePicture(picture, path);
+  EXPECT_TRUE(SamePixels(LoadBack(path), picture));
+  const StatOf after = StatOfPath(bytes);
+  EXPECT_EQ(after.owner, 4321u);
+  EXPECT_EQ(after.group, 8765u);
+  EXPECT_EQ(after.mode, 0640u);
+}
+
+// ---- A file the user may not write is not replaced ----------------------------
+
+// The tests run as root, whom no mode bit stops; for a scope this process
+// then acts as an ordinary user.  Run as anyone else, it stays who it is.
+class AsOrdinaryUser {
+ public:
+  static constexpr uid_t kUser = 65534;
+  AsOrdinaryUser() : was_root_(geteuid() == 0) {
+    if (was_root_ && seteuid(kUser) != 0) ADD_FAILURE() << "cannot act as user " << kUser;
+  }
+  ~AsOrdinaryUser() {
+    if (was_root_ && seteuid(0) != 0) ADD_FAILURE() << "cannot go back to root";
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+  // The user the scope runs as.
+  static uid_t Who() { return geteuid() == 0 ? kUser : geteuid(); }
+
+ private:
+  bool was_root_;
+};
+
+enum class Owner { kTheUser, kAnother };
+
+struct ReplaceRightCase {
+  const char* label;
+  mode_t folder_mode;
+  mode_t file_mode;
+  Owner owner;
+  bool refused;
+};
+
+void PrintTo(const ReplaceRightCase& row, std::ostream* os) { *os << row.label; }
+
+class ReplaceRightTest : public ::testing::TestWithParam<ReplaceRightCase> {
+ protected:
+  QTemporaryDir dir_;
+};
+
+TEST_P(ReplaceRightTest, RefusedWhereWritingInPlaceWouldBe) {
+  const ReplaceRightCase& c = GetParam();
+  const bool root = geteuid() == 0;
+  if (c.owner == Owner::kAnother && !root) GTEST_SKIP() << "only root can make another user's file";
+  const std::string base = QFile::encodeName(dir_.path()).toStdString();
+  const std::string folder = base + "/shared";
+  const std::string path = folder + "/picture.png";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(base.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+  const QByteArray old_bytes("the picture its owner left");
+  WriteBytes(QFile::decodeName(path.c_str()), old_bytes);
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), c.owner == Owner::kAnother ? 4321 : AsOrdinaryUser::Who(), 4321), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+
+  Raster24 picture(6, 5);
+  FillPattern(picture);
+  std::string message = "saved";
+  {
+    const AsOrdinaryUser user;
+    try {
+      WritePicture(picture, path);
+    } catch (const platform::PlatformError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(FolderEntries(QFile::decodeName(folder.c_str())), QStringList{"picture.png"});
+  EXPECT_EQ(StatOfPath(path).mode, c.file_mode);
+  if (c.refused) {
+    EXPECT_EQ(message, "Cannot save \"" + path + "\": Permission denied");
+    EXPECT_EQ(ReadBytes(QFile::decodeName(path.c_str())), old_bytes);
+  } else {
+    EXPECT_EQ(message, "saved");
+    EXPECT_TRUE(SamePixels(LoadBack(QFile::decodeName(path.c_str())), picture));
+  }
+}
+
+const ReplaceRightCase kReplaceRightCases[] = {
+    {"own_read_only_file", 0777, 0444, Owner::kTheUser, true},
+    {"own_file_in_sticky_folder", 01777, 0644, Owner::kTheUser, false},
+    {"anothers_file_in_open_folder", 0777, 0644, Owner::kAnother, true},
+    {"anothers_writable_file_in_open_folder", 0777, 0666, Owner::kAnother, false},
+    {"anothers_writable_file_in_sticky_folder", 01777, 0666, Owner::kAnother, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rights, ReplaceRightTest, ::testing::ValuesIn(kReplaceRightCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WriterOverwriteTest, SavingOverALinkReplacesTheFileItPointsTo) {
   QTemporaryDir dir;

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "path_text.h"
+#include "replace_permission.h"
+#include "temp_file_registry.h"
 
 namespace morlinde::imageio {
 namespace {
@@ -26,6 +28,17 @@ std::string FollowLinks(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
   return real ? std::string(real.get()) : path;
+}
+
+// The replacement keeps the owner, group and permissions of the file it
+// replaces, as far as this process may give them: only root gives a file
+// away, a member keeps its group.  The owner goes first, as a change of it
+// clears the set-id bits.  A file system without Unix permissions refuses
+// all this, and then there are none to keep, so no failure here stops the
+// save.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  (void)fchmod(fd, old.st_mode & 07777);
 }
 
 // A hidden name with no picture extension: the folder stepping never lists
@@ -61,13 +74,20 @@ bool ReplacingFile::Begin() {
   if (exists && S_ISDIR(existing.st_mode)) return Fail(EISDIR);
 
   const std::string folder = platform::ExtractFilePath(target_);
+  // The rename would go through where writing the file in place is refused;
+  // the save is refused the same way, and before the encoding.
+  if (exists && !MayReplaceNow(target_.c_str(), existing, folder.empty() ? "." : folder.c_str())) return Fail(EACCES);
+
   std::mt19937 random(std::random_device{}());
   for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
     const std::string candidate = folder + TemporaryName(random);
-    // 0666 less the umask, as any new file gets.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 less the umask, as any new file gets.  Listed, so that a signal
+    // ending the program removes it.
+    int ticket = -1;
+    const int fd = CreateTemporary(candidate.c_str(), O_WRONLY | O_CLOEXEC, 0666, ticket);
     if (fd >= 0) {
       fd_ = fd;
+      ticket_ = ticket;
       temp_ = candidate;
     } else if (errno != EEXIST) {
       return Fail(errno);
@@ -75,10 +95,7 @@ bool ReplacingFile::Begin() {
   }
   if (fd_ < 0) return Fail(EEXIST);
 
-  // The replacement keeps the permissions of the file it replaces.  A file
-  // system without Unix permissions refuses this, and then there are none
-  // to keep, so a failure here does not stop the save.
-  if (exists && S_ISREG(existing.st_mode)) (void)fchmod(fd_, existing.st_mode & 07777);
+  if (exists && S_ISREG(existing.st_mode)) KeepOwnerAndMode(fd_, existing);
 
   buffer_.reserve(kBufferBytes);
   return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -166,6 +183,7 @@ bool ReplacingFile::Commit() {
     Discard();
     return false;
   }
+  ForgetTemporary(std::exchange(ticket_, -1));
   committed_ = true;
   temp_.clear();
   QIODevice::close();
@@ -176,6 +194,7 @@ void ReplacingFile::Discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!committed_ && !temp_.empty()) {
     unlink(temp_.c_str());
+    ForgetTemporary(std::exchange(ticket_, -1));
     temp_.clear();
   }
   buffer_.clear();

@@ -11,7 +11,11 @@ namespace morlinde::imageio {
 
 // A file that is written whole or not at all.  The bytes go to a new
 // temporary file in the target's folder, and Commit renames it over the
-// target, so a failure at any point leaves an existing file as it was.
+// target, so a failure at any point leaves an existing file as it was.  The
+// new file keeps the old one's owner, group and permissions as far as the
+// process may set them, and a file the user may not write is not replaced.
+// The temporary file is listed for the signal handler of
+// temp_file_registry.h, which removes it when a signal ends the program.
 //
 // The target is a byte path as the file system spells it: Linux names need
 // not be UTF-8, and no text conversion may touch them on the way to open().
@@ -30,8 +34,8 @@ class ReplacingFile final : public QIODevice {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Creates the temporary file and opens the device for writing.  False,
-  // with Error() set, when the folder does not take it or the target is a
-  // folder.
+  // with Error() set, when the folder does not take it, the target is a
+  // folder, or the target may not be replaced ("Permission denied").
   bool Begin();
 
   // Writes out what is buffered, flushes it to the disk, and renames the
@@ -69,6 +73,7 @@ class ReplacingFile final : public QIODevice {
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  int ticket_ = -1;  // the temporary file's place in the signal handler's list
   bool committed_ = false;
   bool stopped_ = false;
   std::function<bool()> check_;

@@ -21,8 +21,10 @@ namespace morlinde::imageio {
 // call gives its own reason ("No space left on device", "Permission
 // denied").  The write is atomic: the picture goes to a temporary file in
 // the same folder that replaces the target only when complete, keeping an
-// existing file's permissions; after a failure the old file is untouched and
-// no partial file is left behind.
+// existing file's owner, group and permissions where the process may set
+// them; after a failure the old file is untouched and no partial file is
+// left behind.  An existing file the user may not write (read-only, or
+// another's in a sticky folder) is refused with "Permission denied".
 void WritePicture(const Raster24& picture, const std::string& path);
 
 // Told how far a save has come: done rises to total, which is the picture's

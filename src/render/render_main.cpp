@@ -59,7 +59,7 @@ int Render(const render::RenderOptions& options) {
   // whole-picture render.
   A.Clear();
   s.bmp0.Clear();
-  imageio::WritePicture(B, options.output);
+  imageio::WritePicture(B, options.output, pipeline::FastThreads());
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fast_options.h"
 #include "file_dialogs.h"
 #include "image_view.h"
 #include "main_window.h"
@@ -66,7 +67,7 @@ void TSDIAppForm::ImgOut(bool toClipboard, const QString& path) {
   }
   if (!SavableName(path)) return;
   // The dialog's name is text; the file system gets its UTF-8 bytes.
-  imageio::WritePicture(Image1->Picture(), QFile::encodeName(path).toStdString());
+  imageio::WritePicture(Image1->Picture(), QFile::encodeName(path).toStdString(), pipeline::FastThreads());
 }
 
 void TSDIAppForm::FileSave1Execute() {
@@ -106,9 +107,10 @@ void TSDIAppForm::FileSave2Execute() {
     pipeline::RunProgress rendering([&half](std::int64_t done, std::int64_t total) { return half(0, done, total); });
     if (ImgDisp(rendering)) {
       // Written or cancelled, the view comes back the same way below.
-      static_cast<void>(imageio::WritePicture(Image1->Picture(), *path, [&half](std::int64_t done, std::int64_t total) {
-        return half(kHalfBar, done, total);
-      }));
+      static_cast<void>(imageio::WritePicture(
+          Image1->Picture(), *path,
+          [&half](std::int64_t done, std::int64_t total) { return half(kHalfBar, done, total); },
+          pipeline::FastThreads()));
     }
   } catch (...) {
     viewBack();

@@ -30,9 +30,10 @@ void WriteBmp(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
 void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
 
 // A PNG of 8-bit red, green, blue, deflated in stripes on `threads`
-// threads (0: two where the machine has them) into the same bytes whatever
+// threads (the program's core count, which its caller knows; at least one)
+// into the same bytes whatever
 // their number.  The rows are told as their stripes are written.
-void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {}, int threads = 0);
+void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {}, int threads = 1);
 
 // An uncompressed TIFF of 8-bit red, green, blue through libtiff, a row at
 // a time (the big form past 4 GiB).

@@ -439,7 +439,7 @@ void WritePng(const Raster24& picture, QIODevice& device, const RowsDone& rowsDo
   const int width = picture.Width();
   const int height = picture.Height();
   if (width > kMaxWidth) Fail("a PNG picture is at most " + std::to_string(kMaxWidth) + " pixels wide");
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::min(2u, std::thread::hardware_concurrency())));
+  threads = std::max(1, threads);
 
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   WriteAll(device, kSignature, sizeof kSignature);

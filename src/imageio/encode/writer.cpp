@@ -22,12 +22,12 @@ std::string Quoted(const std::string& path) { return '"' + QFile::decodeName(pat
 
 }  // namespace
 
-void WritePicture(const Raster24& picture, const std::string& path) {
+void WritePicture(const Raster24& picture, const std::string& path, int threads) {
   // Nothing can say stop without a progress.
-  static_cast<void>(WritePicture(picture, path, WriteProgress()));
+  static_cast<void>(WritePicture(picture, path, WriteProgress(), threads));
 }
 
-bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress) {
+bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress, int threads) {
   const std::string what = Quoted(path);
   const PictureKind code = KindForPath(path);
   if (!IsFileKind(code)) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
@@ -54,7 +54,7 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
         WriteGif(picture, file, rowsDone);
         break;
       case PictureKind::Png:
-        WritePng(picture, file, rowsDone);
+        WritePng(picture, file, rowsDone, threads);
         break;
       case PictureKind::Tiff:
         WriteTiff(picture, file, rowsDone);

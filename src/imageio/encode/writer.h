@@ -25,7 +25,8 @@ namespace morlinde::imageio {
 // them; after a failure the old file is untouched and no partial file is
 // left behind.  An existing file the user may not write (read-only, or
 // another's in a sticky folder) is refused with "Permission denied".
-void WritePicture(const Raster24& picture, const std::string& path);
+// A PNG is deflated on `threads` cores; the other kinds use one.
+void WritePicture(const Raster24& picture, const std::string& path, int threads = 1);
 
 // Told how far a save has come: done rises to total, which is the picture's
 // height for BMP, PNG and TIFF, twice it for GIF (the rows are gone through
@@ -38,15 +39,17 @@ using WriteProgress = std::function<bool(std::int64_t done, std::int64_t total)>
 // temporary file is gone and an existing file untouched, as after a
 // failure, but a stop is no failure and throws nothing.  Failures throw as
 // above.
-[[nodiscard]] bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress);
+[[nodiscard]] bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress,
+                                int threads = 1);
 
 // For a name that comes from the toolkit (a dialog, a typed name): the
 // file system gets its UTF-8 bytes.
-inline void WritePicture(const Raster24& picture, const QString& path) {
-  WritePicture(picture, QFile::encodeName(path).toStdString());
+inline void WritePicture(const Raster24& picture, const QString& path, int threads = 1) {
+  WritePicture(picture, QFile::encodeName(path).toStdString(), threads);
 }
-[[nodiscard]] inline bool WritePicture(const Raster24& picture, const QString& path, const WriteProgress& progress) {
-  return WritePicture(picture, QFile::encodeName(path).toStdString(), progress);
+[[nodiscard]] inline bool WritePicture(const Raster24& picture, const QString& path, const WriteProgress& progress,
+                                       int threads = 1) {
+  return WritePicture(picture, QFile::encodeName(path).toStdString(), progress, threads);
 }
 
 }  // namespace morlinde::imageio

@@ -11,6 +11,8 @@ PACKAGES=(
   cmake ninja-build g++ g++-multilib pkg-config
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev liblcms2-dev
+  libwebp-dev libavif-dev libheif-dev libjxl-dev
+  webp libavif-bin libheif-examples libjxl-tools
   libtiff-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk

@@ -21,7 +21,9 @@ ViewerCommandLine ParseViewerCommandLine(const std::vector<std::string>& args) {
 
 std::string ViewerUsage() {
   return "Usage: morlinde [PICTURE]\n"
-         "Shows PICTURE in the viewer's window: a .bmp, .jpg, .tif, .gif or .png file, or a\n"
+         "Shows PICTURE in the viewer's window: a BMP, JPEG, TIFF, GIF, PNG, WebP, AVIF,\n"
+         "HEIF or JPEG XL file (by its extension: .bmp, .jpg, .jpeg, .jpe, .jfif, .tif,\n"
+         ".tiff, .gif, .png, .webp, .avif, .heic, .heif, .jxl, in any letter case), or a\n"
          "file:// URI naming one on this machine.  With no argument, or more than one, the\n"
          "window opens without a picture.\n"
          "\n"

@@ -21,13 +21,24 @@ struct DescribedSpace {
   double whiteX = 0, whiteY = 0, redX = 0, redY = 0, greenX = 0, greenY = 0, blueX = 0, blueY = 0;
 };
 
+// A colour description by the code points of ITU-T H.273 (AVIF, HEIF and
+// JPEG XL carry it): the primaries and the transfer function.  2 is
+// "unspecified".  The matrix is the decoder's business: the rows come here
+// as R, G, B.
+struct Cicp {
+  int primaries = 2;
+  int transfer = 2;
+};
+
 // What a file says about its colours.  An embedded profile that lcms2 can
 // read and that fits the pixels wins; then a file that says it is sRGB
-// keeps its bytes; then a described space.  Nothing said: sRGB.
+// keeps its bytes; then a described space; then the code points.  Nothing
+// said: sRGB.
 struct ColourDescription {
   std::vector<std::uint8_t> icc;
   bool srgb = false;
   std::optional<DescribedSpace> described;
+  std::optional<Cicp> cicp;
 };
 
 class ColourConversion {

@@ -15,7 +15,9 @@ namespace {
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 void CheckKind(imageio::PictureKind kind, const std::string& what) {
-  if (!imageio::IsFileKind(kind)) Fail("The file " + what + " is not a BMP, JPEG, TIFF, GIF or PNG picture.");
+  if (!imageio::IsFileKind(kind)) {
+    Fail("The file " + what + " is not a BMP, JPEG, TIFF, GIF, PNG, WebP, AVIF, HEIF or JPEG XL picture.");
+  }
 }
 
 void Decode(imageio::PictureKind kind, ByteSource& source, PictureSink& sink) {
@@ -30,6 +32,14 @@ void Decode(imageio::PictureKind kind, ByteSource& source, PictureSink& sink) {
       return DecodeGif(source, sink);
     case imageio::PictureKind::Png:
       return DecodePng(source, sink);
+    case imageio::PictureKind::Webp:
+      return DecodeWebp(source, sink);
+    case imageio::PictureKind::Avif:
+      return DecodeAvif(source, sink);
+    case imageio::PictureKind::Heif:
+      return DecodeHeif(source, sink);
+    case imageio::PictureKind::Jxl:
+      return DecodeJxl(source, sink);
     default:
       break;
   }

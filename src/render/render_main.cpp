@@ -33,11 +33,12 @@ constexpr int kExitUsage = 2;
 int Render(const render::RenderOptions& options) {
   const imageio::PictureKind input_kind = imageio::KindForPath(options.input);
   if (!imageio::IsFileKind(input_kind)) {
-    std::cerr << "morlinde-render: " << options.input << ": not a .bmp, .jpg, .tif, .gif or .png file\n";
+    std::cerr << "morlinde-render: " << options.input << ": not a picture file morlinde-render reads ("
+              << imageio::OpenedPatterns() << ")\n";
     return kExitFailure;
   }
   // Refused before the work, so a long render never ends in nothing.
-  if (!imageio::IsFileKind(imageio::KindForPath(options.output))) {
+  if (!imageio::IsSavedKind(imageio::KindForPath(options.output))) {
     std::cerr << "morlinde-render: " << options.output
               << ": the output name does not end in .bmp, .jpg, .tif, .gif or .png\n";
     return kExitFailure;

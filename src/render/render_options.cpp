@@ -240,7 +240,9 @@ std::string RenderUsage() {
   std::string text =
       "Usage: morlinde-render [options] INPUT OUTPUT\n"
       "Renders the picture INPUT as the viewer shows it and writes the result to OUTPUT.\n"
-      "Both are .bmp, .jpg, .tif, .gif or .png files (the extension decides).\n"
+      "INPUT is a BMP, JPEG, TIFF, GIF, PNG, WebP, AVIF, HEIF or JPEG XL file, OUTPUT a\n"
+      "BMP, JPEG, TIFF, GIF or PNG file; the extension decides (.jpg, .jpeg, .jpe, .jfif;\n"
+      ".tif, .tiff; .heic, .heif; any letter case).\n"
       "Each option takes one value, as --name VALUE or --name=VALUE.\n"
       "\n";
   for (const OptionRow& row : kOptions) text += OptionHelp(row);

@@ -22,6 +22,15 @@
 
 namespace morlinde::shell {
 
+QString OpenDialogFilter() {
+  QString every;
+  for (const QString& pattern : QString::fromStdString(imageio::OpenedPatterns()).split(u' ')) {
+    every += pattern + QStringLiteral("; ");
+  }
+  every.chop(1);
+  return QString::fromUtf8(kImageFilter) + QStringLiteral("|画像ファイル (すべての対応形式)|") + every;
+}
+
 void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   const imageio::PictureKind code = fromClipboard ? imageio::PictureKind::Clipboard : imageio::KindForPath(path);
   if (code == imageio::PictureKind::Refused) {
@@ -76,8 +85,7 @@ void TSDIAppForm::SizeLoadedPicture() {
 void TSDIAppForm::FileOpen1Execute() {
   // The dialog opens with the last chosen name and its own folder.
   OpenDialogFileName = QString::fromStdString(platform::ExtractFileName(OpenDialogFileName.toStdString()));
-  const std::optional<QString> chosen =
-      platform::Dialogs().OpenFileName(QString::fromUtf8(kImageFilter), OpenDialogFileName);
+  const std::optional<QString> chosen = platform::Dialogs().OpenFileName(OpenDialogFilter(), OpenDialogFileName);
   if (!chosen) return;
   OpenDialogFileName = *chosen;
   state_.ComSlide.clear();

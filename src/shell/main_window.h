@@ -48,6 +48,10 @@ class TAboutBox;
 inline constexpr const char* kImageFilter =
     "画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;";
 
+// The open dialog's filter: kImageFilter first, then one that lists every
+// spelling and kind Morlinde reads.
+QString OpenDialogFilter();
+
 // The main window.  It translates events into calls of the handlers below;
 // every handler runs through Handle, which shows an error that ends it and
 // ignores anything that arrives once the window is closing.

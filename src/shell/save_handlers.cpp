@@ -44,7 +44,7 @@ std::optional<QString> ChooseSavePath(QString& lastName) {
 // A name of none of the five kinds is refused before anything is written
 // or rendered.
 bool SavableName(const QString& path) {
-  if (imageio::KindForPath(path.toStdString()) != imageio::PictureKind::Refused) return true;
+  if (imageio::IsSavedKind(imageio::KindForPath(path.toStdString()))) return true;
   platform::MessageBoxOk(QStringLiteral("保存画像がbmp,jpg,tif,gif,pngではありません。"));
   return false;
 }

@@ -30,8 +30,16 @@ const KindCase kKindCases[] = {
     {"tif", "scan.tif", PictureKind::Tiff},
     {"gif", "anim.GIF", PictureKind::Gif},
     {"last_dot_counts", "archive.tar.png", PictureKind::Png},
-    {"jpeg_refused", "photo.jpeg", PictureKind::Refused},
-    {"tiff_refused", "scan.tiff", PictureKind::Refused},
+    {"jpeg", "photo.jpeg", PictureKind::Jpeg},
+    {"jpe", "photo.JPE", PictureKind::Jpeg},
+    {"jfif", "photo.jfif", PictureKind::Jpeg},
+    {"tiff", "scan.TIFF", PictureKind::Tiff},
+    {"webp", "web.webp", PictureKind::Webp},
+    {"avif", "a.AVIF", PictureKind::Avif},
+    {"heic", "IMG_0042.HEIC", PictureKind::Heif},
+    {"heif", "a.heif", PictureKind::Heif},
+    {"jxl", "a.jxl", PictureKind::Jxl},
+    {"psd_refused", "layers.psd", PictureKind::Refused},
     {"no_extension", "picture", PictureKind::Refused},
     {"dot_in_folder_only", "/pics/holiday.png/picture", PictureKind::Refused},
     {"trailing_dot", "picture.", PictureKind::Refused},
@@ -40,6 +48,18 @@ const KindCase kKindCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paths, KindTest, ::testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The five kinds are saved in every spelling; the four newer ones are read only.
+TEST(KindTest, SavedKindsAreTheFirstFive) {
+  for (const char* path : {"a.bmp", "a.jpeg", "a.jfif", "a.tiff", "a.gif", "a.png"}) {
+    EXPECT_TRUE(IsSavedKind(KindForPath(path))) << path;
+  }
+  for (const char* path : {"a.webp", "a.avif", "a.heic", "a.jxl", "a.psd"}) {
+    EXPECT_FALSE(IsSavedKind(KindForPath(path))) << path;
+  }
+  EXPECT_EQ(OpenedPatterns(),
+            "*.bmp *.jpg *.jpeg *.jpe *.jfif *.tif *.tiff *.gif *.png *.webp *.avif *.heic *.heif *.jxl");
+}
 
 }  // namespace
 }  // namespace morlinde::imageio

@@ -245,11 +245,28 @@ TEST(WriterRefusalTest, NamesWithoutAKnownExtensionWriteNothing) {
   QTemporaryDir dir;
   Raster24 picture(4, 4);
   FillPattern(picture);
-  for (const char* name : {"out.jpeg", "out.tiff", "out"}) {
+  for (const char* name : {"out.webp", "out.avif", "out.HEIC", "out.jxl", "out"}) {
     EXPECT_THROW(WritePicture(picture, dir.filePath(name)), platform::PlatformError) << name;
   }
   EXPECT_THROW(WritePicture(Raster24(), dir.filePath("empty.png")), platform::PlatformError);
   EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+}
+
+// Every spelling of a saved kind writes that kind as its usual spelling does.
+TEST(WriterSpellingTest, OtherSpellingsWriteTheSameFile) {
+  QTemporaryDir dir;
+  Raster24 picture(16, 8);
+  FillPattern(picture);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"a.jpg", "b.jpeg"}, {"c.jpg", "d.JFIF"}, {"e.jpg", "f.jpe"}, {"g.tif", "h.tiff"}};
+  for (const auto& [usual, other] : pairs) {
+    WritePicture(picture, dir.filePath(usual));
+    WritePicture(picture, dir.filePath(other));
+    QFile a(dir.filePath(usual));
+    QFile b(dir.filePath(other));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll()) << other;
+  }
 }
 
 struct FailedSaveCase {

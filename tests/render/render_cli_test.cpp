@@ -93,8 +93,8 @@ const CliCase kCliCases[] = {
     {"coef_overflow", {"--coef-e", "1e999", "IN", "DIR/o.png"}, 2, "--coef-e"},
     {"input_missing", {"DIR/gone.png", "DIR/o.png"}, 1, "Cannot open"},
     {"input_undecodable", {"DIR/noise.png", "DIR/o.png"}, 1, "Cannot decode"},
-    {"input_kind_refused", {"DIR/in.jpeg", "DIR/o.png"}, 1, "not a .bmp, .jpg, .tif, .gif or .png file"},
-    {"output_kind_refused", {"IN", "DIR/o.jpeg"}, 1, "does not end in .bmp, .jpg, .tif, .gif or .png"},
+    {"input_kind_refused", {"DIR/in.txt", "DIR/o.png"}, 1, "not a picture file morlinde-render reads"},
+    {"output_kind_refused", {"IN", "DIR/o.webp"}, 1, "does not end in .bmp, .jpg, .tif, .gif or .png"},
     {"output_without_extension", {"IN", "DIR/o"}, 1, "does not end in"},
     {"output_folder_missing", {"IN", "DIR/none/o.png"}, 1, "o.png\": No such file or directory"},
 };

@@ -67,8 +67,11 @@ TEST_F(WindowTest, OpenDialogStartsWithTheLastChosenNameAndCancelChangesNothing)
   OpenByDialog(path);
   ASSERT_EQ(dialogs.openAsked.size(), 1u);
   EXPECT_EQ(dialogs.openAsked[0].fileName, QString());
+  // The first entry as it always was; the second lists every kind read.
   EXPECT_EQ(dialogs.openAsked[0].filter,
-            QStringLiteral("画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;"));
+            QStringLiteral("画像ファイル (*.bmp *.jpg *.tif *.gif *.png)|*.bmp; *.jpg; *.tif; *.gif; *.png;"
+                           "|画像ファイル (すべての対応形式)|*.bmp; *.jpg; *.jpeg; *.jpe; *.jfif; *.tif; *.tiff; "
+                           "*.gif; *.png; *.webp; *.avif; *.heic; *.heif; *.jxl;"));
 
   const QString caption = Caption();
   QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);  // cancelled: nothing scripted
@@ -91,8 +94,10 @@ const KindRow kKinds[] = {
     {"MixedPng", "Photo.Png", "PNG", true},
     {"Bmp", "a.bmp", "BMP", true},
     {"Tif", "a.tif", "TIFF", true},
-    {"Jpeg", "photo.jpeg", "JPEG", false},
-    {"Tiff", "scan.tiff", "TIFF", false},
+    {"Jpeg", "photo.jpeg", "JPEG", true},
+    {"UpperJfif", "PHOTO.JFIF", "JPEG", true},
+    {"Tiff", "scan.tiff", "TIFF", true},
+    {"Psd", "layers.psd", "PNG", false},
     {"NoExtension", "picture", "PNG", false},
 };
 
@@ -127,13 +132,13 @@ TEST_F(WindowTest, RefusedKindKeepsThePictureButTakesTheName) {
   const Raster24* before = &state.bmp0;
   const int width = state.bmp0.Width();
   state.ComPos = " (X:1 Y:2)";
-  OpenByDialog(Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG"));
+  OpenByDialog(Picture(QStringLiteral("photo.psd"), 10, 10, "JPEG"));
   EXPECT_EQ(messages.Texts(Kind::Ok), std::vector<QString>{kRefusal});
   EXPECT_EQ(&state.bmp0, before);
   EXPECT_EQ(state.bmp0.Width(), width);
   EXPECT_EQ(state.ComPos, " (X:1 Y:2)");  // not emptied: the refusal comes first
   EXPECT_EQ(state.ComSize, " (64x48)");
-  EXPECT_TRUE(state.CurrentFile.ends_with("photo.jpeg"));
+  EXPECT_TRUE(state.CurrentFile.ends_with("photo.psd"));
 }
 
 TEST_F(WindowTest, UndecodablePictureReportsTheErrorAndKeepsTheDisplay) {
@@ -184,7 +189,7 @@ const FailedLoadRow kFailedLoads[] = {
     {"UndecodableByTheNextButton", false, true, "b.png", Kind::Error, "c.png (13x8) [3/3]"},
     {"UndecodableAfterAClipboardPicture", true, false, "b.png", Kind::Error, "c.png (13x8) [3/3]"},
     // Not in the folder's list: the steps find no current picture.
-    {"RefusedKind", false, false, "photo.jpeg", Kind::Ok, nullptr},
+    {"RefusedKind", false, false, "photo.psd", Kind::Ok, nullptr},
 };
 
 class FailedLoadTable : public WindowTest, public ::testing::WithParamInterface<FailedLoadRow> {};
@@ -198,7 +203,7 @@ TEST_P(FailedLoadTable, RedrawCaptionsTheShownPictureAndStepsGoOnFromTheFailedFi
   broken.write("this is no picture");
   broken.close();
   Picture(QStringLiteral("c.png"), 13, 8);
-  Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG");
+  Picture(QStringLiteral("photo.psd"), 10, 10, "JPEG");
 
   QString shown = QStringLiteral("a.png (64x48)");
   if (row.firstFromClipboard) {

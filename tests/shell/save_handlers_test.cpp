@@ -111,14 +111,15 @@ TEST_F(SaveTest, TheDialogStartsWithTheLastChosenNameAndCancelWritesNothing) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// Read-only kinds and names of no kind are refused as the Part's five were.
 TEST_F(SaveTest, NamesOfOtherKindsAreRefusedAndNothingIsWritten) {
   Make();
   LoadUnfitted();
   const QStringList before = Entries();
   const int width = state.xsizeI;
-  SaveShown(dir.filePath(QStringLiteral("out.jpeg")));
+  SaveShown(dir.filePath(QStringLiteral("out.webp")));
   SaveShown(dir.filePath(QStringLiteral("out")));
-  SaveWhole(dir.filePath(QStringLiteral("whole.tiff")));
+  SaveWhole(dir.filePath(QStringLiteral("whole.heic")));
   EXPECT_EQ(messages.Texts(Kind::Ok), (std::vector<QString>{kRefusal, kRefusal, kRefusal}));
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(state.xsizeI, width);
@@ -327,7 +328,7 @@ TEST_F(SaveTest, WithoutPictureNothingIsAskedOrCopied) {
 // empty source without failing, and the clipboard is not emptied.
 TEST_F(SaveTest, AfterARefusedFirstLoadTheHandlersStayHarmless) {
   Make();
-  OpenByDialog(Picture(QStringLiteral("photo.jpeg"), 10, 10, "JPEG"));
+  OpenByDialog(Picture(QStringLiteral("photo.psd"), 10, 10, "JPEG"));
   ASSERT_TRUE(state.HasPicture());
   ASSERT_TRUE(state.bmp0.Empty());
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));

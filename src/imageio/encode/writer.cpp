@@ -30,7 +30,7 @@ void WritePicture(const Raster24& picture, const std::string& path, int threads)
 bool WritePicture(const Raster24& picture, const std::string& path, const WriteProgress& progress, int threads) {
   const std::string what = Quoted(path);
   const PictureKind code = KindForPath(path);
-  if (!IsFileKind(code)) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
+  if (!IsSavedKind(code)) Fail(what, "the name does not end in .bmp, .jpg, .tif, .gif or .png.");
   if (picture.Empty()) Fail(what, "there is no picture.");
 
   // Everything goes to a temporary file beside the target; only a complete

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture_kind.h"
 
+#include <array>
 #include <string>
 
 #include "path_text.h"
@@ -9,15 +11,21 @@ namespace {
 
 struct KindRow {
   PictureKind kind;
-  std::string_view extension;
-  std::string_view format;
+  std::array<std::string_view, 4> extensions;  // the first is the usual spelling
+  std::string_view format;                     // the toolkit's writer; empty when not saved
   std::string_view display;
 };
 
 constexpr KindRow kKinds[] = {
-    {PictureKind::Bmp, ".bmp", "bmp", "BMP"},    {PictureKind::Jpeg, ".jpg", "jpeg", "JPEG"},
-    {PictureKind::Tiff, ".tif", "tiff", "TIFF"}, {PictureKind::Gif, ".gif", "gif", "GIF"},
-    {PictureKind::Png, ".png", "png", "PNG"},
+    {PictureKind::Bmp, {".bmp"}, "bmp", "BMP"},
+    {PictureKind::Jpeg, {".jpg", ".jpeg", ".jpe", ".jfif"}, "jpeg", "JPEG"},
+    {PictureKind::Tiff, {".tif", ".tiff"}, "tiff", "TIFF"},
+    {PictureKind::Gif, {".gif"}, "gif", "GIF"},
+    {PictureKind::Png, {".png"}, "png", "PNG"},
+    {PictureKind::Webp, {".webp"}, "", "WebP"},
+    {PictureKind::Avif, {".avif"}, "", "AVIF"},
+    {PictureKind::Heif, {".heic", ".heif"}, "", "HEIF"},
+    {PictureKind::Jxl, {".jxl"}, "", "JPEG XL"},
 };
 
 const KindRow* RowFor(PictureKind kind) {
@@ -31,8 +39,11 @@ const KindRow* RowFor(PictureKind kind) {
 
 PictureKind KindForPath(std::string_view path) {
   const std::string ext = platform::ExtractFileExt(path);
+  if (ext.empty()) return PictureKind::Refused;
   for (const KindRow& row : kKinds) {
-    if (platform::SameTextIgnoringCase(ext, row.extension)) return row.kind;
+    for (const std::string_view e : row.extensions) {
+      if (!e.empty() && platform::SameTextIgnoringCase(ext, e)) return row.kind;
+    }
   }
   return PictureKind::Refused;
 }
@@ -45,6 +56,19 @@ std::string_view KindFormatName(PictureKind kind) {
 std::string_view KindDisplayName(PictureKind kind) {
   const KindRow* row = RowFor(kind);
   return row ? row->display : std::string_view{};
+}
+
+std::string OpenedPatterns() {
+  std::string patterns;
+  for (const KindRow& row : kKinds) {
+    for (const std::string_view e : row.extensions) {
+      if (e.empty()) continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += '*';
+      patterns += e;
+    }
+  }
+  return patterns;
 }
 
 }  // namespace morlinde::imageio

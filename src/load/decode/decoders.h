@@ -21,5 +21,9 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink);
 void DecodeTiff(ByteSource& file, PictureSink& sink);
 void DecodeGif(ByteSource& file, PictureSink& sink);
 void DecodePng(ByteSource& file, PictureSink& sink);
+void DecodeWebp(ByteSource& file, PictureSink& sink);
+void DecodeAvif(ByteSource& file, PictureSink& sink);
+void DecodeHeif(ByteSource& file, PictureSink& sink);
+void DecodeJxl(ByteSource& file, PictureSink& sink);
 
 }  // namespace morlinde::load

@@ -3,8 +3,12 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace morlinde::load {
 namespace {
@@ -83,6 +87,109 @@ cmsHPROFILE DescribedProfile(const DescribedSpace& d, bool grey) {
   return cmsCreateRGBProfile(&white, &primaries, curves);
 }
 
+// The primaries and white of an H.273 code point, as x, y pairs: red,
+// green, blue, white.  Unknown codes are taken as BT.709's.
+struct Chromaticities {
+  double rx, ry, gx, gy, bx, by, wx, wy;
+};
+
+Chromaticities PrimariesOf(int code) {
+  constexpr double kD65x = 0.3127, kD65y = 0.3290;
+  switch (code) {
+    case 4:  // BT.470 System M
+      return {0.67, 0.33, 0.21, 0.71, 0.14, 0.08, 0.310, 0.316};
+    case 5:  // BT.470 System B, G
+      return {0.64, 0.33, 0.29, 0.60, 0.15, 0.06, kD65x, kD65y};
+    case 6:  // SMPTE 170M
+    case 7:  // SMPTE 240M
+      return {0.630, 0.340, 0.310, 0.595, 0.155, 0.070, kD65x, kD65y};
+    case 9:  // BT.2020
+      return {0.708, 0.292, 0.170, 0.797, 0.131, 0.046, kD65x, kD65y};
+    case 11:  // DCI-P3
+      return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.314, 0.351};
+    case 12:  // Display P3
+      return {0.680, 0.320, 0.265, 0.690, 0.150, 0.060, kD65x, kD65y};
+    case 22:  // EBU Tech. 3213
+      return {0.630, 0.340, 0.295, 0.605, 0.155, 0.077, kD65x, kD65y};
+    default:  // BT.709, sRGB
+      return {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, kD65x, kD65y};
+  }
+}
+
+// Transfers that are shown as sRGB: sRGB itself, BT.709 and its kin, and
+// unspecified.
+bool ShownAsSRgb(int transfer) {
+  return transfer == 1 || transfer == 2 || transfer == 6 || transfer == 13 || transfer == 14 || transfer == 15;
+}
+
+// High dynamic range to the screen, one rule for PQ and HLG: luminance is
+// taken relative to the reference white of 203 cd/m2 (BT.2408), kept as it
+// is up to 0.8 of that white, and above it rolled off smoothly towards 1
+// (an exponential shoulder whose slope at the knee is 1), so highlights
+// compress instead of clipping and the white of ordinary content lands
+// close to the screen's white.
+constexpr double kReferenceWhiteNits = 203.0;
+
+double ToneMap(double relative) {
+  constexpr double kKnee = 0.8;
+  if (relative <= kKnee) return std::max(0.0, relative);
+  return kKnee + (1.0 - kKnee) * (1.0 - std::exp(-(relative - kKnee) / (1.0 - kKnee)));
+}
+
+// SMPTE ST 2084: signal to luminance in cd/m2.
+double PqToNits(double v) {
+  constexpr double m1 = 2610.0 / 16384.0, m2 = 2523.0 / 4096.0 * 128.0;
+  constexpr double c1 = 3424.0 / 4096.0, c2 = 2413.0 / 4096.0 * 32.0, c3 = 2392.0 / 4096.0 * 32.0;
+  const double p = std::pow(std::clamp(v, 0.0, 1.0), 1.0 / m2);
+  return 10000.0 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1.0 / m1);
+}
+
+// BT.2100 HLG: signal to display luminance in cd/m2 on a 1000 cd/m2
+// display (the inverse OETF, then the system gamma of 1.2 per channel).
+double HlgToNits(double v) {
+  constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
+  v = std::clamp(v, 0.0, 1.0);
+  const double scene = v <= 0.5 ? v * v / 3.0 : (std::exp((v - c) / a) + b) / 12.0;
+  return 1000.0 * std::pow(scene, 1.2);
+}
+
+cmsToneCurve* TransferCurve(int transfer) {
+  switch (transfer) {
+    case 4:
+      return cmsBuildGamma(nullptr, 2.2);
+    case 5:
+      return cmsBuildGamma(nullptr, 2.8);
+    case 8:
+      return cmsBuildGamma(nullptr, 1.0);
+    case 16:
+    case 18: {
+      std::vector<float> table(4096);
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        const double v = static_cast<double>(i) / static_cast<double>(table.size() - 1);
+        const double nits = transfer == 16 ? PqToNits(v) : HlgToNits(v);
+        table[i] = static_cast<float>(ToneMap(nits / kReferenceWhiteNits));
+      }
+      return cmsBuildTabulatedToneCurveFloat(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+    }
+    default: {
+      // The sRGB curve, IEC 61966-2-1.
+      const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+      return cmsBuildParametricToneCurve(nullptr, 4, params);
+    }
+  }
+}
+
+cmsHPROFILE CicpProfile(const Cicp& cicp, bool grey) {
+  const Chromaticities c = PrimariesOf(cicp.primaries);
+  const cmsCIExyY white{c.wx, c.wy, 1.0};
+  const cmsCIExyYTRIPLE primaries{{c.rx, c.ry, 1.0}, {c.gx, c.gy, 1.0}, {c.bx, c.by, 1.0}};
+  const ToneCurve curve(TransferCurve(cicp.transfer));
+  if (!curve.handle) return nullptr;
+  if (grey) return cmsCreateGrayProfile(&white, curve.handle);
+  cmsToneCurve* curves[3] = {curve.handle, curve.handle, curve.handle};
+  return cmsCreateRGBProfile(&white, &primaries, curves);
+}
+
 // Whether the transform leaves every colour of a grid (every grey level,
 // and 17 levels a channel in every mix) as it was: then converting would
 // change nothing but the time it takes.
@@ -127,6 +234,12 @@ std::unique_ptr<ColourConversion> ColourConversion::For(const ColourDescription&
   if (!source && colour.srgb) return nullptr;
   if (!source && colour.described && layout != PixelLayout::InvertedCmyk8) {
     source = DescribedProfile(*colour.described, IsGrey(layout));
+  }
+  if (!source && !colour.described && colour.cicp && layout != PixelLayout::InvertedCmyk8) {
+    const Cicp& cicp = *colour.cicp;
+    const bool bt709 = cicp.primaries == 1 || cicp.primaries == 2;
+    if (bt709 && ShownAsSRgb(cicp.transfer)) return nullptr;
+    source = CicpProfile(cicp, IsGrey(layout));
   }
   if (!source) return nullptr;
   const Profile input(source);

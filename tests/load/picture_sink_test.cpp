@@ -97,6 +97,37 @@ TEST(PictureSinkTest, AnotherSpaceIsConvertedBeforeTheAlphaIsLaidOnWhite) {
             (std::vector<int>{255, 255, 255}));
 }
 
+TEST(PictureSinkTest, CodePointsConvertOnlyWhatIsNotSRgb) {
+  const std::vector<std::uint8_t> red{0, 0, 255};
+  // BT.709 primaries with an sRGB or BT.709 transfer, or nothing said: the bytes as they are.
+  for (const int transfer : {1, 2, 13}) {
+    EXPECT_EQ(Through(PixelLayout::Bgr8, red, {.cicp = Cicp{1, transfer}}), (std::vector<int>{0, 0, 255})) << transfer;
+  }
+  // Display P3's red lies outside sRGB: clipped to sRGB's red, with the
+  // other channels pushed below zero and stored as 0.
+  EXPECT_EQ(Through(PixelLayout::Bgr8, red, {.cicp = Cicp{12, 13}}), (std::vector<int>{0, 0, 255}));
+  // A P3 orange is no longer the same bytes.
+  EXPECT_NE(Through(PixelLayout::Bgr8, {40, 160, 230}, {.cicp = Cicp{12, 13}}), (std::vector<int>{40, 160, 230}));
+}
+
+// PQ and HLG are tone-mapped, not clipped: black stays black, the brightest
+// code is white, and the reference white of 203 cd/m2 lands just below it.
+TEST(PictureSinkTest, HighDynamicRangeIsToneMapped) {
+  for (const int transfer : {16, 18}) {
+    SCOPED_TRACE(::testing::Message() << "transfer " << transfer);
+    const ColourDescription hdr{.cicp = Cicp{9, transfer}};
+    EXPECT_EQ(Through(PixelLayout::Rgb16, Sixteen({0, 0, 0}), hdr), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Through(PixelLayout::Rgb16, Sixteen({65535, 65535, 65535}), hdr), (std::vector<int>{255, 255, 255}));
+  }
+  // 0.5806 is the PQ code of 203 cd/m2; HLG's reference white is 0.75.
+  for (const auto& [transfer, code] : {std::pair{16, 0.5806}, std::pair{18, 0.75}}) {
+    const auto v = static_cast<std::uint16_t>(code * 65535.0 + 0.5);
+    const std::vector<int> white = Through(PixelLayout::Rgb16, Sixteen({v, v, v}), {.cicp = Cicp{9, transfer}});
+    EXPECT_GE(white[1], 235) << transfer;
+    EXPECT_LT(white[1], 255) << transfer;
+  }
+}
+
 // Rows counted as they come and rows counted after the last one (turned
 // pictures) give the statistics of the finished raster.
 TEST(PictureSinkTest, StatisticsAreThoseOfTheFinishedRaster) {

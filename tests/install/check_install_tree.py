@@ -21,7 +21,7 @@ import xml.etree.ElementTree as ET
 
 PROGRAMS = ("morlinde", "morlinde-render")
 # The kinds the loader reads, by the types a desktop gives their files.
-KINDS = {"image/bmp", "image/jpeg", "image/tiff", "image/gif", "image/png"}
+KINDS = {"image/bmp", "image/jpeg", "image/tiff", "image/gif", "image/png", "image/webp", "image/avif", "image/heif", "image/heic", "image/jxl"}
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 failures = []

@@ -16,7 +16,7 @@ prefix="$1" app_id="$2"
 for tool in xdg-mime update-desktop-database; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
 done
-kinds=(image/bmp image/jpeg image/tiff image/gif image/png)
+kinds=(image/bmp image/jpeg image/tiff image/gif image/png image/webp image/avif image/heif image/heic image/jxl)
 ours="$app_id.desktop"
 
 work=$(mktemp -d)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "decode_limits.h"
 
@@ -96,7 +97,11 @@ int PngBitsPerPixel(int colour_type, int bit_depth) {
 long long PngRawBytes(long long width, long long height, int bits_per_pixel, bool interlaced) {
   const auto rows_of = [bits_per_pixel](long long columns, long long rows) {
     if (columns <= 0 || rows <= 0) return 0LL;
-    return rows * (1 + (columns * bits_per_pixel + 7) / 8);
+    // A header's 32-bit sides can ask for more bytes than 64 bits count:
+    // such a picture is far past every bound, so the count saturates.
+    const long long per_row = 1 + (columns * bits_per_pixel + 7) / 8;
+    if (rows > std::numeric_limits<long long>::max() / per_row) return std::numeric_limits<long long>::max();
+    return rows * per_row;
   };
   if (!interlaced) return rows_of(width, height);
   // Adam7: where each of the seven passes starts and how far it steps.
@@ -108,7 +113,9 @@ long long PngRawBytes(long long width, long long height, int bits_per_pixel, boo
   for (int pass = 0; pass < 7; ++pass) {
     const long long columns = (width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass];
     const long long rows = (height - kStartY[pass] + kStepY[pass] - 1) / kStepY[pass];
-    total += rows_of(columns, rows);
+    const long long bytes = rows_of(columns, rows);
+    if (bytes > std::numeric_limits<long long>::max() - total) return std::numeric_limits<long long>::max();
+    total += bytes;
   }
   return total;
 }

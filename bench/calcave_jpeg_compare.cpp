@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a load (CalcAve) against the decode that precedes it:
 // Qt's JPEG reader on a 6000 x 4000 picture saved at quality 90, in one
 // process, interleaved, medians.  Built when Qt 6 Gui is available; run

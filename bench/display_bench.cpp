@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of each stage and of the whole display run, reference against
 // the fast path on one and two threads, in megapixels of output per second.
 // The W1 start-up rows run once per kernel build the processor has

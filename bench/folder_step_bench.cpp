@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One press of the next button without the decode: list the folder, keep
 // the pictures, find the current one and move.  The folder is real, on the
 // system's temporary file system, 10,000 entries of which 200 are pictures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a folder of photo-like JPEGs for the step-latency benchmark.
 
     make_step_pictures.py FOLDER WIDTH HEIGHT COUNT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morlinde's display run side by side with OpenCV's closest chain, in one
 // process, interleaved round by round, reporting medians and the ratio
 // Morlinde / OpenCV.  Built only with -DMORLINDE_BENCH_OPENCV=ON; run through

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks with the OpenCV comparison and prints the tables:
 # Morlinde's display run and stages against OpenCV (interleaved medians and
 # ratios) with the speed targets, the resampler grid (every method and ratio

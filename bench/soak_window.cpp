@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long runs through the real window on the offscreen platform, run by hand:
 // the slide show stepping 2,000 times through a folder of 50 pictures of
 // the five kinds, then a 15000 x 15000 whole-picture save followed by a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Step latency as the user sees it, Morlinde against other viewers.
 
 Times, under Xvfb, the interval from the "next" key to the next picture's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Step time as the user sees it: the real window steps through a folder of
 // photo-like 6000 x 4000 JPEGs with the next button, after a rest of two
 // seconds on each picture (the read-ahead has finished) and with the

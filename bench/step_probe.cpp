@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eye of the step-latency benchmark: finds where a viewer shows a
 // picture's flat centre, then presses a key through XTest and watches that
 // place on the X screen until the next picture's colour is there.  The same

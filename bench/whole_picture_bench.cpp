@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-picture save's render: a 4000 x 3000 picture at 500 % into
 // 15000 x 15000 with the start-up modes, on one and two threads, with the
 // peak resident memory of the process (one such raster is 675 MB).

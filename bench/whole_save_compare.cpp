@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-picture save's writing, every kind at 15000 x 15000, the
 // writers the viewer used before beside the ones it uses now, in one run:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole-picture save as the user runs it, in the real window on the
 // offscreen platform: a 4000 x 3000 picture at 500 % written as a
 // 15000 x 15000 file.  Prints the time of the save (both display runs, the

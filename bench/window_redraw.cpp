@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redraw time as the user reads it: the real window shows a 1920 x 1080
 // photo-like picture at 100 % in a 1720 x 900 image area (the allowance of a
 // 1920 x 1080 screen) with the start-up modes, and the reset button redraws

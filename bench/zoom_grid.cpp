@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resampler over every interpolation method and a spread of ratios, on
 // each kernel build the processor has and on one and two threads, beside
 // OpenCV's resize with the closest method.  Contenders run interleaved round

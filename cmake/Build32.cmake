@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One source, two builds: the 32-bit x86 program must behave as the 64-bit
 # one in everything but the bitness it shows.  What the 32-bit compiler and
 # C library do differently by default, and how each is brought in line.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pixel results are specified as separately rounded double operations.  A
 # fused multiply-add rounds once instead of twice and flips about half of the
 # truncated bytes, so every target that computes pixels goes through here.

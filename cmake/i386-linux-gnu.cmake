@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The 32-bit x86 build on a 64-bit Debian machine: the host's gcc with
 # -m32 against the i386 multiarch libraries, and the host's own Qt tools
 # (moc, rcc, uic are the same programs whatever the target).

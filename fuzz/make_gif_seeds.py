@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the hand-built GIF seeds (interlaced, offsets, local maps, transparency,
 # animation, odd screens) into the folder given; run by fuzz/make_seeds.sh.
 import struct, os, sys

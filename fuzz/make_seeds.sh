@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the seed corpus in fuzz/corpus/ (run by hand; the seeds are
 # committed): tiny valid files of the five kinds in their common variants,
 # from the sample picture through the renderer, libjpeg-turbo's and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the whole 32-bit x86 viewer and renderer (morlinde, morlinde-render)
 # from the same source into build-32/, with the i386 libraries of Debian's
 # multiarch (installed when missing), then renders a table of cases with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every line changed since the tree was last formatted as a
 # whole follows .clang-format.  That commit is the last one listed in
 # .git-blame-ignore-revs; lines older than it are left as they are, so a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages the build, the viewer and the tests need.
 # Quick when everything is there already: apt is only asked for what is missing.
 #

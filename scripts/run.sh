@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the viewer on the picture
 # given, or on the sample picture kept in the repository.
 set -euo pipefail

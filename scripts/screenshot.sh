@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png, the picture of the viewer shown in the README and
 # in the AppStream metainfo: builds the viewer, starts it on the sample
 # picture on a virtual X server of its own, waits for its caption and takes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with the address and undefined-behaviour sanitizers and
 # runs every test under them, leak checks included: a test process that ends
 # with memory nobody points to fails.  The toolkit's and the system

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the toolkit-free core (state, pipeline, geometry, folder logic) and
 # its tests as a 32-bit x86 program into build-32-core/ and runs them.  When
 # the 64-bit build in build/ is there (scripts/build.sh), a fixed table of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test, then builds the
 # toolkit-free core as a 32-bit program and runs its tests, comparing its
 # display runs with the 64-bit build's byte for byte.  Exits non-zero on any

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes src/pipeline/lanczos_tables.cpp: the Lanczos kernels of order 2 and 3
 sampled at distances i / 100 for i = 0..399, rounded to six decimals.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Morlinde's application icon: a framed landscape under a magnifying
 lens whose glass shows the picture's pixels blown up, for a viewer that zooms
 to the exact pixel.  Writes the scalable SVG and the hicolor PNGs under

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws data/sample.png, the picture the viewer opens when none is given:
 a small landscape with smooth gradients, hard edges and fine detail, so that
 every zoom, smoothing and sharpening mode shows a visible difference."""

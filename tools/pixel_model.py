@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A second, independent model of the viewer's pixel arithmetic in plain
 Python doubles (no fused multiply-add), checked against morlinde-render on
 random small pictures and random states: zoom ratio, offsets, image-area

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernels for CPUs with AVX-512 (F, BW, DQ, VL); this file alone is
 // compiled with those (and without -mfma), and runs only after the CPU check
 // in fast_options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kernels.h"
 
 // x87 arithmetic keeps 80-bit intermediates and would round pixels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morlinde-render: renders one picture file as the viewer would show it with
 // the given modes and geometry, and writes the result to a picture file.
 

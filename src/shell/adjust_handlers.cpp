@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The buttons that step the colour shifts and the sharpening strength, and
 // the reset.
 #include "adjust.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display run: the picture, its sizes, the caption and the read-outs.
 #include <QLabel>
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped on the window.  A drag of files is the window's wherever it
 // is let go: the edit boxes would otherwise take the path a file manager
 // also sends as text and type it in (firing a spin edit's change).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stepping through the pictures of the current picture's folder.
 #include <QTimer>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys that stand for buttons.  They are shortcuts of the whole window, so
 // they work wherever the focus is; none of them is a key that an edit box or
 // a spin edit of this window uses (those take typing, the arrows, Home, End,

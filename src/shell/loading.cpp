@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bringing a picture in: the loader and its entry points (open dialog,
 // clipboard; the drop is in drop_handlers.cpp, the command line in
 // main_window.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer: one window showing one picture, optionally named on the
 // command line.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form description of the main window: every control with its place,
 // size, caption, hint and range, as laid out at 96 dpi.
 #include <QAction>

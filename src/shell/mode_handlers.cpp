@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spin edits of the processing modes: the setters and their handlers.
 #include "main_window.h"
 #include "mode_setters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging the picture and the typed display size.  Any mouse button pans;
 // the picture jumps on release.
 #include <QLineEdit>

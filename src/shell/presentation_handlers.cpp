@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture alone on the whole screen: F11 goes there and back, Esc goes
 // back.  The picture is the display run's at a ratio fitted to the screen,
 // centred on black, and every key, the wheel, the drag, the steps and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing what is shown: the displayed picture or the whole picture to a
 // file, and the displayed picture to the clipboard.
 #include <QClipboard>

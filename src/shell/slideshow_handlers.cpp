@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slide show: the timer steps forward through the folder like the next
 // button.
 #include "main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wheel over the picture: with Ctrl a fine zoom step per notch about the
 // point under the pointer; otherwise panning by a tenth of the image area
 // per notch, across with Shift.

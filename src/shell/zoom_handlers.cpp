@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom steps and the actual-size button.  Each sizes the image area and
 // the window from the new ratio, so a typed display size gives way to the
 // standard one, and redraws also when the step was 0.

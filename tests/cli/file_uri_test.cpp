@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File URIs as file managers pass them, to the bytes of a local path.
 
 #include <gtest/gtest.h>

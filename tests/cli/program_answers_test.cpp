@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --help and --version of both programs, run as they are run from a shell:
 // answered on the standard output with exit status 0, with no display to
 // connect to, and never taken for done when the answer could not be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's command line: which arguments open the window on which
 // picture, and which are answered without a window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer's file read back without libpng: its chunks and their
 // checksums, one zlib stream across all IDAT chunks with its own checksum,
 // and the filtered rows undone to the picture's pixels.  The same bytes on

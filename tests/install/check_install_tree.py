@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks what `cmake --install` put under a prefix: the two programs, and
 desktop files that point at each other and at them.  The validators look at
 each file's form; this looks at what they cannot know: that the entry starts

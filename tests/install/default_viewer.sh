@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Asks the desktop which program opens each kind of picture, in throw-away
 # home, data and configuration folders that see only the installed prefix:
 #   - installed system-wide (the prefix among the system data folders) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Validates the installed desktop entry (desktop-file-validate) or the
 # installed metainfo together with the entry it launches (appstreamcli
 # validate-tree, offline).  Any warning fails: software centres and

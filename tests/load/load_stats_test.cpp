@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A load of a file gives its picture and its statistics in one go, the
 // statistics counted while a JPEG is still being decoded; both must be what
 // decoding to an image, converting it and running the two-pass statistics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One fixed table of display runs and picture statistics, written byte for
 // byte: every interpolation method at several ratios and offsets, every
 // smoothing and sharpening mode, colour shifts reached by button presses,

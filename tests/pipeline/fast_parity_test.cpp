@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fast path against the literal stages, byte for byte, on seeded
 // random pictures over a grid of modes, ratios, offsets and sizes, on one and
 // two threads and with every build of the row kernels (baseline, AVX2,

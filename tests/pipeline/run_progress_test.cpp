@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A display run told row by row: the same bytes as an untold run, reports
 // that only rise and end at the total, and a stop that ends the run early.
 #include <gtest/gtest.h>

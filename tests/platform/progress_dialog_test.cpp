@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's progress dialog: modal once shown, so that nothing else of
 // the program starts while the work it shows lets events through; quiet
 // before it shows; Cancel heard at the next step.

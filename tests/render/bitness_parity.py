@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The 32-bit renderer against the 64-bit one over a table of cases: every
 interpolation method at several ratios and offsets, every smoothing and
 sharpening mode and pass count, colour and strength coefficients as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer's exit codes and messages, run as a separate process.
 
 #include <QDir>

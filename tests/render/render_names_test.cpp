@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer's file names as bytes, and the reason of a failed save in its
 // message.
 

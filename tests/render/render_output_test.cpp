@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the renderer writes: the display pipeline's picture, pixel for pixel.
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names that are not UTF-8 through the window: Linux names are bytes,
 // and the picture must be opened, stepped to and saved beside under exactly
 // its bytes.  0xE9 alone is "é" in Latin-1 and no UTF-8 at all, so any text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A helper of screen_pixels.sh, run outside the viewer:
 //   screen_picture_tool grab OUT.png      the whole X screen, in device pixels
 //   screen_picture_tool find SHOT.png PICTURE.png

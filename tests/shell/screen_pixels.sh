@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real viewer on a display server and checks from outside that
 # the screen shows the display run's pixels for the picture, every one
 # equal: no scaling or smoothing by the toolkit or the compositor.

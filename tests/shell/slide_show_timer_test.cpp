@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slide show's timer rules over the platform's plain timer: its clock is
 // armed and stopped only when the rules say so.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real viewer with a picture on a virtual X server and checks from
 # outside that a window with the expected caption appears.
 # Exit 77 (skipped) where Xvfb or xdotool is missing.

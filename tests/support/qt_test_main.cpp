@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs Google Test inside a QApplication on the offscreen platform, so that
 // window tests need no display and never wait for one.
 #include <cstdlib>

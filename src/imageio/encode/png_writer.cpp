@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG written in stripes of rows that are deflated apart, on as many
 // threads as there are, and joined into the one zlib stream a PNG holds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TIFF through libtiff itself, fed the raster's rows one at a time: the
 // toolkit's writer is a plugin that a 32-bit viewer on a 64-bit Debian
 // cannot have installed, and it takes the picture whole.

@@ -64,6 +64,9 @@ class PictureSink {
   // Whether rows go straight into the raster (Row(y) is the raster's row).
   bool Direct() const { return direct_; }
 
+  // How many cores the decode may use.
+  int Threads() const { return std::max(1, control_.threads); }
+
   // Whoever wants the picture no longer does: the decoder stops between
   // rows and the load fails.
   bool Abandoned() const noexcept {

@@ -5,6 +5,7 @@
 // row brought into sRGB, laid onto white and turned upright while it is in
 // cache, and counted for the statistics as soon as it is final.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,9 @@ class PictureSink {
     if (!abandoned_ && control_.carryOn && !control_.carryOn()) abandoned_ = true;
     return abandoned_;
   }
+
+  // How many cores the decode may use.
+  int Threads() const { return std::max(1, control_.threads); }
 
   // Every row has been written: the picture and its statistics.
   LoadResult Finish();

@@ -7,6 +7,5 @@ namespace morlinde::load {
 void DecodeWebp(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 void DecodeAvif(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 void DecodeHeif(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
-void DecodeJxl(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 
 }  // namespace morlinde::load

@@ -214,7 +214,7 @@ class Feeder {
     buffer_.resize(unused + want);
     const std::size_t got = cursor_.Read({buffer_.data() + unused, want});
     buffer_.resize(unused + got);
-    return got > 0 || !AtEnd();
+    return got > 0;  // a file that shrank since it was opened ends here
   }
   const std::uint8_t* Data() const { return buffer_.data(); }
   std::size_t Size() const { return buffer_.size(); }
@@ -264,8 +264,10 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
 
   auto ran_out = [&] { throw DecodeError("the file ends before the picture is complete"); };
   if (!feeder.Next(0)) ran_out();
+  // The input is never closed: libjxl finds the end of the first frame by
+  // itself, and an open input tells a file cut short (it asks for more)
+  // from damaged data (it fails).
   JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
-  if (feeder.AtEnd()) JxlDecoderCloseInput(decoder);
 
   for (;;) {
     const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
@@ -276,7 +278,6 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
         const std::size_t unused = JxlDecoderReleaseInput(decoder);
         if (!feeder.Next(unused)) ran_out();
         JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
-        if (feeder.AtEnd()) JxlDecoderCloseInput(decoder);
         break;
       }
       case JXL_DEC_BASIC_INFO: {
@@ -334,8 +335,7 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
         throw DecodeError("the file holds no picture");
       case JXL_DEC_ERROR:
         if (session.runner.abandoned) throw DecodeError("the decode was abandoned");
-        throw DecodeError(feeder.AtEnd() && !began ? "the file is damaged or ends before its picture"
-                                                   : "the JPEG XL data is damaged");
+        throw DecodeError("the JPEG XL data is damaged");
       default:
         throw DecodeError("libjxl stopped for a reason it did not give");
     }

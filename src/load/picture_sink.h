@@ -74,10 +74,6 @@ class PictureSink {
     return abandoned_;
   }
 
-  // How many cores the decode may use, for libraries that decode in
-  // parallel.
-  int Threads() const { return std::max(1, control_.threads); }
-
   // Every row has been written: the picture and its statistics.
   LoadResult Finish();
 

@@ -5,8 +5,5 @@
 namespace morlinde::load {
 
 void DecodeWebp(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
-void DecodeWebp(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
-void DecodeJxl(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
-void DecodeJxl(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 
 }  // namespace morlinde::load

@@ -5,6 +5,7 @@
 // row brought into sRGB, laid onto white and turned upright while it is in
 // cache, and counted for the statistics as soon as it is final.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,8 @@ class PictureSink {
   void RowDone(int y) noexcept;
   // Whether rows go straight into the raster (Row(y) is the raster's row).
   bool Direct() const { return direct_; }
+  // How many cores the decode may use.
+  int Threads() const { return std::max(1, control_.threads); }
 
   // Whoever wants the picture no longer does: the decoder stops between
   // rows and the load fails.

@@ -4,7 +4,6 @@
 
 namespace morlinde::load {
 
-void DecodeWebp(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 void DecodeAvif(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 void DecodeHeif(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }
 void DecodeJxl(ByteSource&, PictureSink&) { throw DecodeError("not written yet"); }

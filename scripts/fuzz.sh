@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the loader, one libFuzzer binary per picture kind, under the
 # address and undefined-behaviour sanitizers.  SECONDS (default 300) is the
-# total time, shared by the five kinds and run two at a time.  New findings
+# total time, shared by the kinds and run two at a time.  New findings
 # land in build-fuzz/findings/KIND/; a crashing or slow input worth keeping
 # goes to fuzz/regressions/ as KIND-what-it-shows.EXT, where the tests
 # decode it on every run.
@@ -16,7 +16,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORLINDE_BUILD_FUZZ=ON -DMORLINDE_BUILD_TESTS=OFF -DMORLINDE_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-kinds=(bmp jpeg tiff gif png)
+kinds=(bmp jpeg tiff gif png webp)
 cmake --build build-fuzz --parallel "$(nproc)" --target "${kinds[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen

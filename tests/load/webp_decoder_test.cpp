@@ -349,6 +349,14 @@ TEST(WebpColourTest, AnEmbeddedProfileIsConvertedToSrgb) {
   EXPECT_GT(MaxChannelDifference(ours.image, shop.Reference(file)), 1) << "the colours were not converted";
 }
 
+TEST(WebpColourTest, AnEmptyProfileChunkLeavesTheColoursAlone) {
+  REQUIRE_TOOLS();
+  Workshop shop;
+  const QByteArray plain = shop.Encode(Picture(40, 30, false), {"-q", "80"});
+  const QByteArray file = Riff(Vp8x(kIccFlag, 40, 30) + Chunk("ICCP", {}) + ChunksOf(plain));
+  EXPECT_EQ(PixelDifference(load::support::Loaded(PictureKind::Webp, Bytes(file)), shop.Reference(plain)), "");
+}
+
 // ---- Animations: the first frame on its canvas --------------------------------
 
 struct FrameCase {

@@ -131,8 +131,10 @@ bool FindBitstream(ByteSource& file, std::uint64_t at, std::uint64_t limit, bool
     } else if (chunk.tag == kAnmf && frames_allowed) {
       *frame_at = at;
       return false;
-    } else if (chunk.tag == kIccp && layout.icc.empty() && !have_alpha && chunk.size <= kMaxChunkBytes) {
-      // A profile beyond the bound is left unread: the colours stay as they are.
+    } else if (chunk.tag == kIccp && layout.icc.empty() && !have_alpha && chunk.size > 0 &&
+               chunk.size <= kMaxChunkBytes) {
+      // An empty profile, or one beyond the bound, is left unread: the
+      // colours stay as they are.
       if (chunk.payload + chunk.size > limit) CutShort();
       layout.icc.resize(static_cast<std::size_t>(chunk.size));
       ReadExactly(file, chunk.payload, layout.icc);

@@ -16,7 +16,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORLINDE_BUILD_FUZZ=ON -DMORLINDE_BUILD_TESTS=OFF -DMORLINDE_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-kinds=(bmp jpeg tiff gif png heif avif jxl)
+kinds=(bmp jpeg tiff gif png heif avif jxl webp)
 cmake --build build-fuzz --parallel "$(nproc)" --target "${kinds[@]/#/fuzz_}"
 
 export QT_QPA_PLATFORM=offscreen

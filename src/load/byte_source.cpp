@@ -35,7 +35,7 @@ void CheckRegular(const std::string& path, const struct stat& info) {
 }  // namespace
 
 std::size_t MemorySource::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (offset >= bytes_.size()) return 0;
+  if (offset >= bytes_.size() || out.empty()) return 0;
   const std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
   std::memcpy(out.data(), bytes_.data() + offset, n);
   return n;

@@ -63,8 +63,6 @@ class PictureSink {
   void RowDone(int y) noexcept;
   // Whether rows go straight into the raster (Row(y) is the raster's row).
   bool Direct() const { return direct_; }
-  // How many cores the decode may use.
-  int Threads() const { return std::max(1, control_.threads); }
 
   // How many cores the decode may use.
   int Threads() const { return std::max(1, control_.threads); }

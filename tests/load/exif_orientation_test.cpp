@@ -229,7 +229,8 @@ TEST_P(ExifTurnTest, MatchesTheToolkitsMirrorsAndTurns) {
   sink.Begin({.width = c.width,
               .height = c.height,
               .layout = grey ? PixelLayout::Grey8 : PixelLayout::Bgr8,
-              .orientation = c.orientation});
+              .orientation = c.orientation,
+              .colour = {}});
   for (int y = 0; y < c.height; ++y) {
     std::memcpy(sink.Row(y), stored.constScanLine(y), static_cast<std::size_t>(c.width) * (grey ? 1 : 3));
     sink.RowDone(y);

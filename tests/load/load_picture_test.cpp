@@ -353,8 +353,8 @@ const BadFileCase kBadFileCases[] = {
     {"zero_width_bmp", "flat.bmp", [](const QString& p) { WriteBytes(p, ZeroWidthBmp()); }, "flat.bmp"},
     {"header_claims_100000_square", "bomb.png",
      [](const QString& p) { WriteBytes(p, PngHeaderClaiming(100000, 100000)); }, "too large"},
-    {"refused_kind", "photo.jpeg", [](const QString& p) { WriteBytes(p, Encode(SmoothImage(), "jpeg")); },
-     "not a BMP, JPEG, TIFF, GIF or PNG"},
+    {"refused_kind", "photo.psd", [](const QString& p) { WriteBytes(p, Encode(SmoothImage(), "jpeg")); },
+     "not a BMP, JPEG, TIFF, GIF, PNG, WebP, AVIF, HEIF or JPEG XL"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::ValuesIn(kBadFileCases),

@@ -41,6 +41,30 @@ std::vector<std::uint8_t> SRgbProfile() {
   return bytes;
 }
 
+ColourDescription Icc(std::vector<std::uint8_t> profile) {
+  ColourDescription c;
+  c.icc = std::move(profile);
+  return c;
+}
+
+ColourDescription Gamma(double gamma) {
+  ColourDescription c;
+  c.described = DescribedSpace{gamma};
+  return c;
+}
+
+ColourDescription SRgbAndGamma(double gamma) {
+  ColourDescription c = Gamma(gamma);
+  c.srgb = true;
+  return c;
+}
+
+ColourDescription Coded(int primaries, int transfer) {
+  ColourDescription c;
+  c.cicp = Cicp{primaries, transfer};
+  return c;
+}
+
 // One row of one pixel through the sink.
 std::vector<int> Through(PixelLayout layout, const std::vector<std::uint8_t>& pixel, ColourDescription colour = {}) {
   PictureSink sink(LoadControl{});
@@ -73,41 +97,39 @@ TEST(PictureSinkTest, LayoutsWithoutAProfileComeOutAsTheirBytes) {
 }
 
 TEST(PictureSinkTest, AnSRgbProfileOrChunkKeepsTheBytes) {
-  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, {.icc = SRgbProfile()}), (std::vector<int>{10, 120, 230}));
-  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, {.srgb = true, .described = DescribedSpace{1.8}}),
-            (std::vector<int>{10, 120, 230}));
+  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, Icc(SRgbProfile())), (std::vector<int>{10, 120, 230}));
+  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, SRgbAndGamma(1.8)), (std::vector<int>{10, 120, 230}));
   // Bytes that are no profile are ignored.
-  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, {.icc = std::vector<std::uint8_t>(300, 'x')}),
+  EXPECT_EQ(Through(PixelLayout::Bgr8, {10, 120, 230}, Icc(std::vector<std::uint8_t>(300, 'x'))),
             (std::vector<int>{10, 120, 230}));
 }
 
 TEST(PictureSinkTest, AnotherSpaceIsConvertedBeforeTheAlphaIsLaidOnWhite) {
   // Gamma 1.8 samples are lighter in sRGB's curve: mid grey moves up.
-  const std::vector<int> grey = Through(PixelLayout::Bgr8, {128, 128, 128}, {.icc = Gamma18Profile()});
+  const std::vector<int> grey = Through(PixelLayout::Bgr8, {128, 128, 128}, Icc(Gamma18Profile()));
   EXPECT_GT(grey[1], 140);
   EXPECT_EQ(grey[0], grey[1]);
   // The same by a described space, as a PNG's gAMA chunk gives it.
-  EXPECT_EQ(Through(PixelLayout::Bgr8, {128, 128, 128}, {.described = DescribedSpace{1.8}}), grey);
+  EXPECT_EQ(Through(PixelLayout::Bgr8, {128, 128, 128}, Gamma(1.8)), grey);
   // Opaque 16-bit samples agree with the 8-bit ones within a level.
   const std::vector<int> deep =
-      Through(PixelLayout::Rgb16, Sixteen({257 * 128, 257 * 128, 257 * 128}), {.icc = Gamma18Profile()});
+      Through(PixelLayout::Rgb16, Sixteen({257 * 128, 257 * 128, 257 * 128}), Icc(Gamma18Profile()));
   EXPECT_NEAR(deep[1], grey[1], 1);
   // Fully transparent is white whatever the colour.
-  EXPECT_EQ(Through(PixelLayout::Bgra8, {128, 128, 128, 0}, {.icc = Gamma18Profile()}),
-            (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(Through(PixelLayout::Bgra8, {128, 128, 128, 0}, Icc(Gamma18Profile())), (std::vector<int>{255, 255, 255}));
 }
 
 TEST(PictureSinkTest, CodePointsConvertOnlyWhatIsNotSRgb) {
   const std::vector<std::uint8_t> red{0, 0, 255};
   // BT.709 primaries with an sRGB or BT.709 transfer, or nothing said: the bytes as they are.
   for (const int transfer : {1, 2, 13}) {
-    EXPECT_EQ(Through(PixelLayout::Bgr8, red, {.cicp = Cicp{1, transfer}}), (std::vector<int>{0, 0, 255})) << transfer;
+    EXPECT_EQ(Through(PixelLayout::Bgr8, red, Coded(1, transfer)), (std::vector<int>{0, 0, 255})) << transfer;
   }
   // Display P3's red lies outside sRGB: clipped to sRGB's red, with the
   // other channels pushed below zero and stored as 0.
-  EXPECT_EQ(Through(PixelLayout::Bgr8, red, {.cicp = Cicp{12, 13}}), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(Through(PixelLayout::Bgr8, red, Coded(12, 13)), (std::vector<int>{0, 0, 255}));
   // A P3 orange is no longer the same bytes.
-  EXPECT_NE(Through(PixelLayout::Bgr8, {40, 160, 230}, {.cicp = Cicp{12, 13}}), (std::vector<int>{40, 160, 230}));
+  EXPECT_NE(Through(PixelLayout::Bgr8, {40, 160, 230}, Coded(12, 13)), (std::vector<int>{40, 160, 230}));
 }
 
 // PQ and HLG are tone-mapped, not clipped: black stays black, the brightest
@@ -115,14 +137,14 @@ TEST(PictureSinkTest, CodePointsConvertOnlyWhatIsNotSRgb) {
 TEST(PictureSinkTest, HighDynamicRangeIsToneMapped) {
   for (const int transfer : {16, 18}) {
     SCOPED_TRACE(::testing::Message() << "transfer " << transfer);
-    const ColourDescription hdr{.cicp = Cicp{9, transfer}};
+    const ColourDescription hdr = Coded(9, transfer);
     EXPECT_EQ(Through(PixelLayout::Rgb16, Sixteen({0, 0, 0}), hdr), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(Through(PixelLayout::Rgb16, Sixteen({65535, 65535, 65535}), hdr), (std::vector<int>{255, 255, 255}));
   }
   // 0.5806 is the PQ code of 203 cd/m2; HLG's reference white is 0.75.
   for (const auto& [transfer, code] : {std::pair{16, 0.5806}, std::pair{18, 0.75}}) {
     const auto v = static_cast<std::uint16_t>(code * 65535.0 + 0.5);
-    const std::vector<int> white = Through(PixelLayout::Rgb16, Sixteen({v, v, v}), {.cicp = Cicp{9, transfer}});
+    const std::vector<int> white = Through(PixelLayout::Rgb16, Sixteen({v, v, v}), Coded(9, transfer));
     EXPECT_GE(white[1], 235) << transfer;
     EXPECT_LT(white[1], 255) << transfer;
   }
@@ -137,7 +159,8 @@ TEST(PictureSinkTest, StatisticsAreThoseOfTheFinishedRaster) {
       PictureSink sink(LoadControl{threads, {}});
       const int width = 301;
       const int height = 203;
-      sink.Begin({.width = width, .height = height, .layout = PixelLayout::Bgr8, .orientation = orientation});
+      sink.Begin(
+          {.width = width, .height = height, .layout = PixelLayout::Bgr8, .orientation = orientation, .colour = {}});
       for (int y = 0; y < height; ++y) {
         std::uint8_t* row = sink.Row(y);
         for (int x = 0; x < 3 * width; ++x) row[x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);

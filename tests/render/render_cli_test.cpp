@@ -66,7 +66,7 @@ TEST_P(RenderCliTest, ExitCodeAndMessage) {
 
 const CliCase kCliCases[] = {
     {"help", {"--help"}, 0, "Usage: morlinde-render [options] INPUT OUTPUT"},
-    {"help_after_double_dash_is_an_input", {"--", "--help", "DIR/o.png"}, 1, "--help: not a .bmp"},
+    {"help_after_double_dash_is_an_input", {"--", "--help", "DIR/o.png"}, 1, "--help: not a picture file"},
     {"no_arguments", {}, 2, "INPUT and OUTPUT are needed"},
     {"only_input", {"IN"}, 2, "INPUT and OUTPUT are needed"},
     {"three_files", {"IN", "DIR/a.png", "DIR/b.png"}, 2, "unexpected argument"},

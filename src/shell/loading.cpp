@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <utility>
+
 #include "colour.h"
 #include "fast_options.h"
 #include "file_dialogs.h"
@@ -22,6 +24,13 @@
 #include "sizing.h"
 
 namespace morlinde::shell {
+
+StartDecode DecodeAtStart(const std::optional<std::string>& picture) {
+  if (!picture || !imageio::IsFileKind(imageio::KindForPath(*picture))) return {};
+  return std::async(std::launch::async, [path = *picture] {
+    return load::LoadPicture(imageio::KindForPath(path), path, {pipeline::FastThreads(), {}});
+  });
+}
 
 QString OpenDialogFilter() {
   QString every;
@@ -53,7 +62,12 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
     // A step may land on a picture decoded ahead by the same decoder; every
     // other load decodes here, the statistics counted while it decodes.
     std::optional<slideshow::DecodedPicture> ahead = Prefetch().TakeForLoad(path);
-    if (ahead) {
+    if (startDecode_.valid() && path == startPath_) {
+      // Begun before the window: waits for the rest of it, or throws its failure.
+      load::LoadResult loaded = std::exchange(startDecode_, {}).get();
+      state_.bmp0 = std::move(loaded.raster);
+      stats = loaded.stats;
+    } else if (ahead) {
       state_.bmp0 = std::move(ahead->raster);
       stats = ahead->stats;
     } else {

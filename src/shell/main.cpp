@@ -26,9 +26,14 @@ int main(int argc, char* argv[]) {
   using namespace morlinde;
   // --help and --version are answered before the application object exists,
   // which wants a display.
-  if (const auto early = cli::ParseViewerCommandLine(Arguments(argc, argv)); early.answer) {
-    return cli::PrintAnswer("morlinde", *early.answer);
-  }
+  const cli::ViewerCommandLine early = cli::ParseViewerCommandLine(Arguments(argc, argv));
+  if (early.answer) return cli::PrintAnswer("morlinde", *early.answer);
+
+  // The picture is known from the arguments: its decode starts now, on a
+  // thread of its own, while the toolkit starts and the window is built.
+  // Toolkit options given before it (-platform and the like) leave it
+  // unknown here; it is then decoded when the window loads it, as always.
+  shell::StartDecode startDecode = shell::DecodeAtStart(early.picture);
 
   // Ctrl+C, a kill or a closed terminal during a save leaves no temporary
   // file, and a file size limit is a failed save, not the end.
@@ -45,7 +50,8 @@ int main(int argc, char* argv[]) {
   const cli::ViewerCommandLine line = cli::ParseViewerCommandLine(Arguments(argc, argv));
   if (line.answer) return cli::PrintAnswer("morlinde", *line.answer);
 
-  shell::TSDIAppForm form(state, line.picture);
+  if (line.picture != early.picture) startDecode = {};
+  shell::TSDIAppForm form(state, line.picture, nullptr, std::move(startDecode));
   shell::TAboutBox about;
   form.SetAboutBox(&about);
   form.show();

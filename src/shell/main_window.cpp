@@ -55,8 +55,13 @@ QString TwoLines(const char* first, const char* second) {
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent)
+TSDIAppForm::TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent,
+                         StartDecode early)
     : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::FilesystemLister>()) {
+  if (picture && early.valid()) {
+    startPath_ = *picture;
+    startDecode_ = std::move(early);
+  }
   // 1. The form description.
   BuildControls();
   BuildActions();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "directory_lister.h"
 #include "file_list.h"
 #include "full_screen.h"
+#include "load_result.h"
 #include "presentation.h"
 #include "screen_size.h"
 #include "stepper.h"
@@ -53,6 +55,14 @@ inline constexpr const char* kImageFilter =
 // spelling and kind Morlinde reads.
 QString OpenDialogFilter();
 
+// The decode of the picture named on the command line, begun before the
+// window exists (main.cpp).
+using StartDecode = std::future<load::LoadResult>;
+
+// Starts the decode of the picture named on the command line, on a thread
+// of its own; an invalid future when there is none or it is no kind read.
+StartDecode DecodeAtStart(const std::optional<std::string>& picture);
+
 // The main window.  It translates events into calls of the handlers below;
 // every handler runs through Handle, which shows an error that ends it and
 // ignores anything that arrives once the window is closing.
@@ -63,7 +73,10 @@ class TSDIAppForm : public QWidget {
   // `picture` is the one named on the command line, as the bytes the file
   // system knows it by (a file name need not be UTF-8), loaded once the
   // window is complete; none with no argument or with several.
-  TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent = nullptr);
+  // early, when valid, is the decode of the picture, started before the
+  // toolkit so that both proceed at once; the first load takes it.
+  TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent = nullptr,
+              StartDecode early = {});
   ~TSDIAppForm() override;
 
   void SetAboutBox(TAboutBox* box) { AboutBox = box; }
@@ -260,6 +273,11 @@ class TSDIAppForm : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // The decode begun before the window, for the picture it names; taken by
+  // the first load of that picture.
+  std::string startPath_;
+  StartDecode startDecode_;
+
   // Form description: creates and places every control (main_window_layout.cpp).
   void BuildControls();
   void BuildActions();

@@ -13,6 +13,7 @@
 
 #include "display_run.h"
 #include "image_view.h"
+#include "load_picture.h"
 #include "window_fixture.h"
 
 namespace morlinde::testing {
@@ -286,7 +287,13 @@ TEST_F(WindowTest, ClipboardWithoutPictureDoesNothing) {
 }
 
 TEST_F(WindowTest, OneCommandLineArgumentIsLoadedAtStartUp) {
-  Make({Picture(QStringLiteral("start.png"), 640, 480)});
+  const QString path = Picture(QStringLiteral("start.png"), 640, 480);
+  Make({path});
+  // Decoded before the window was built: the picture and statistics of a load.
+  const load::LoadResult loaded = load::LoadPicture(imageio::PictureKind::Png, QFile::encodeName(path).toStdString());
+  EXPECT_TRUE(SamePixels(state.bmp0, loaded.raster));
+  EXPECT_EQ(state.AveY, loaded.stats.AveY);
+  EXPECT_EQ(state.SigmaV, loaded.stats.SigmaV);
   EXPECT_EQ(Caption(), QStringLiteral("Morlinde(") + Os() + QStringLiteral(") start.png (640x480)"));
   EXPECT_EQ(state.ratio, 187);
   EXPECT_EQ(form->OuterSize(), QSize(1226, 1035));

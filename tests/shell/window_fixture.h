@@ -23,9 +23,11 @@ namespace morlinde::testing {
 class WindowTest : public ::testing::Test {
  protected:
   // The command-line arguments as the system passes them: bytes, read as
-  // the program's entry reads them.
+  // the program's entry reads them, the picture's decode begun before the
+  // window as the entry begins it.
   void Make(const std::vector<std::string>& arguments) {
-    form = std::make_unique<shell::TSDIAppForm>(state, cli::ParseViewerCommandLine(arguments).picture);
+    const std::optional<std::string> picture = cli::ParseViewerCommandLine(arguments).picture;
+    form = std::make_unique<shell::TSDIAppForm>(state, picture, nullptr, shell::DecodeAtStart(picture));
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "filesystem_lister.h"
+#include "unchanged_folder_lister.h"
 #include "guard.h"
 #include "image_view.h"
 #include "keep_on_screen.h"
@@ -57,7 +58,7 @@ QString TwoLines(const char* first, const char* second) {
 
 TSDIAppForm::TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent,
                          StartDecode early)
-    : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::FilesystemLister>()) {
+    : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::UnchangedFolderLister>(std::make_unique<slideshow::FilesystemLister>())) {
   if (picture && early.valid()) {
     startPath_ = *picture;
     startDecode_ = std::move(early);

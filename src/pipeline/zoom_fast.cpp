@@ -33,7 +33,7 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
     converted.emplace(static_cast<std::size_t>(plan.W) * 4, convert);
   // At 100 % the taps of the first interior column start n / 2 - 1 source
   // pixels left of its own; the uniform taps read plain byte values.
-  const bool uniformSpan = plan.uniform && plan.uniformBegin < plan.uniformEnd;
+  const bool uniformSpan = plan.uniform && !plan.uniformCopy && plan.uniformBegin < plan.uniformEnd;
   const int uniformByte = uniformSpan ? 3 * (static_cast<int>(plan.cols.pos[plan.uniformBegin]) - (n / 2 - 1)) : 0;
   const int uniformBytes = uniformSpan ? 3 * (plan.uniformEnd - plan.uniformBegin + n - 1) : 0;
   const auto bytes = [&kernels, uniformByte, uniformBytes](const std::uint8_t* line, double* slot) {
@@ -64,7 +64,11 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
       }
     } else if (plan.uniform) {
       const int ub = plan.uniformBegin, ue = plan.uniformEnd;
-      if (ub < ue) {
+      if (plan.uniformCopy) {
+        // The pixel's own row and column: its bytes, as the sums give them.
+        const std::uint8_t* own = b.Line[n / 2 - 1] + 3 * static_cast<std::ptrdiff_t>(plan.cols.pos[ub]);
+        std::memcpy(out + 3 * ub, own, static_cast<std::size_t>(ue - ub) * 3);
+      } else if (ub < ue) {
         const double* rowProducts[6];
         for (int k = 0; k < n; ++k) rowProducts[k] = uniformRing->Row(b.Line[k], qy[k]);
         kernels.filterRows(plan.uniformTaps, rowProducts, nullptr, 3 * (ue - ub), out + 3 * ub);

@@ -78,6 +78,14 @@ void PlanUniform(ZoomPlan& plan, int ratio) {
   const double* wy = plan.rows.w.data() + static_cast<std::size_t>(rows.begin) * n;
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j) t.w[k * n + j] = wx[j] * wy[k];  // w = wx * wy, as per pixel
+  const int centre = (n / 2 - 1) * n + (n / 2 - 1);
+  plan.uniformCopy = true;
+  for (int i = 0; i < n * n; ++i) plan.uniformCopy = plan.uniformCopy && t.w[i] == (i == centre ? 1.0 : 0.0);
+  if (plan.uniformCopy) {
+    plan.uniformBegin = cols.begin;
+    plan.uniformEnd = cols.end;
+    return;
+  }
   // Source column of output column c is c - dX here, one more per column.
   int c = cols.begin;
   while (c < cols.end && static_cast<int>(plan.cols.pos[c]) - (n / 2 - 1) < 0) ++c;

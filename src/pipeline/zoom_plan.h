@@ -68,6 +68,11 @@ struct ZoomPlan {
   // stage is then one convolution with weights wx[j] * wy[k] over the
   // columns [uniformBegin, uniformEnd) whose block stays inside the source.
   bool uniform = false;
+  // The uniform weights are exactly 1 at the pixel itself and exactly 0
+  // elsewhere (bilinear, the cubic convolutions): every sum is then that
+  // pixel's byte plus exact zeros, so the stage is a copy of the source
+  // bytes, over the whole span (the clamped neighbours weigh 0 at the edges).
+  bool uniformCopy = false;
   FilterTaps uniformTaps;
   int uniformBegin = 0;
   int uniformEnd = 0;

@@ -26,6 +26,7 @@
 #include "smooth_fast.h"
 #include "zoom.h"
 #include "zoom_fast.h"
+#include "zoom_plan.h"
 
 namespace morlinde::pipeline {
 // Names the kernel build in a failing parameter's description.
@@ -548,5 +549,28 @@ TEST_P(StatsParity, SameMeansAndDeviationsAsTheTwoPassForm) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, StatsParity, testing::ValuesIn(kStatsCases),
                          [](const testing::TestParamInfo<StatsCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// At 100 % the methods whose weights are exactly 1 and 0 at whole pixels
+// copy the source bytes; the parity tables above show the copy gives the
+// reference's bytes at 100 % with every offset.  Splines blur even there,
+// and the 6 x 6 cubic's outer taps are not exactly zero.
+TEST(ZoomPlanAt100, CopiesWhereTheWeightsAreOneAndZero) {
+  for (const auto& row : kHokanTable) {
+    ViewerState s;
+    s.Hokan = std::string(row.name);
+    s.ratio = 100;
+    s.dX = 3;
+    s.dY = -2;
+    const ZoomPlan plan = BuildZoomPlan(s, 40, 30, 50, 40, PictureSpan(40, 100, -2, 30), PictureSpan(50, 100, 3, 40));
+    const bool copies = row.method == Interpolation::Bilinear || row.method == Interpolation::Lanczos2 ||
+                        row.method == Interpolation::Lanczos3 || (row.method == Interpolation::Bicubic && row.n == 4);
+    EXPECT_EQ(plan.uniformCopy, copies) << row.name;
+    if (copies) EXPECT_EQ(plan.uniformEnd - plan.uniformBegin, plan.cols.span.end - plan.cols.span.begin) << row.name;
+  }
+}
 
 }  // namespace

@@ -58,6 +58,9 @@ class PictureSink {
   // Where row y goes, in the declared layout: the raster's own row when it
   // needs nothing more, a scratch row otherwise.  Valid until RowDone(y).
   std::uint8_t* Row(int y) noexcept;
+  // The raster's row y, for a decoder that writes straight into the raster
+  // (Direct) from more than one thread; only RowDone counts a row as done.
+  std::uint8_t* RowAt(int y) noexcept { return raster_.ScanLine(y); }
   // Row y is written.  Never throws: decoders call it from within libraries
   // that cannot unwind.
   void RowDone(int y) noexcept;

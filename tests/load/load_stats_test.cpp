@@ -225,3 +225,46 @@ TEST(AbandonedLoadTest, LeavesPictureAndStatisticsAsTheyWere) {
 
 }  // namespace
 }  // namespace morlinde::imageio
+
+namespace morlinde::imageio {
+namespace {
+
+// A large baseline picture decoded on two cores (the top part here, the
+// bottom one on a second decompressor that skips the top's rows) gives the
+// bytes and statistics of the decode on one.
+struct SplitCase {
+  const char* name;
+  std::function<QByteArray()> make;
+};
+
+void PrintTo(const SplitCase& row, std::ostream* os) { *os << row.name; }
+
+class TwoCoreJpegTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(TwoCoreJpegTest, SameBytesAndStatisticsAsOneCore) {
+  const QByteArray file = GetParam().make();
+  const load::LoadResult one = load::DecodeBytes(PictureKind::Jpeg, Bytes(file), "\"a.jpg\"", {1, {}});
+  const load::LoadResult two = load::DecodeBytes(PictureKind::Jpeg, Bytes(file), "\"a.jpg\"", {2, {}});
+  EXPECT_TRUE(testing::SamePixels(two.raster, one.raster));
+  ExpectSameBits(two.stats, one.stats);
+}
+
+// Over a megapixel, with odd sizes so that the last row of blocks is partial.
+const SplitCase kSplitCases[] = {
+    {"ycc_420", [] { return EncodeJpeg({.width = 1201, .height = 907}); }},
+    {"ycc_422", [] { return EncodeJpeg({.width = 1201, .height = 907, .h_samp = 2, .v_samp = 1}); }},
+    {"ycc_440", [] { return EncodeJpeg({.width = 1201, .height = 907, .h_samp = 1, .v_samp = 2}); }},
+    {"ycc_444", [] { return EncodeJpeg({.width = 1201, .height = 907, .h_samp = 1, .v_samp = 1}); }},
+    {"grey", [] { return EncodeJpeg({.width = 1201, .height = 907, .colours = JpegColours::kGrey}); }},
+    {"restarts", [] { return EncodeJpeg({.width = 1201, .height = 907, .restart_blocks = 5}); }},
+    {"arithmetic", [] { return EncodeJpeg({.width = 1201, .height = 907, .arithmetic = true}); }},
+    {"tall", [] { return EncodeJpeg({.width = 97, .height = 12011}); }},
+    {"cut_in_the_bottom_part", [] { return EncodeJpeg({.width = 1201, .height = 907}).chopped(20000); }},
+    {"cut_in_the_top_part", [] { return EncodeJpeg({.width = 1201, .height = 907}).left(30000); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TwoCoreJpegTest, ::testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace morlinde::imageio

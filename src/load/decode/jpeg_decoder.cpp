@@ -12,6 +12,7 @@
 // are thrown there, after the library has returned.
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 // clang-format off
@@ -36,6 +38,9 @@ namespace {
 
 // Rows handed to libjpeg per call; it fills as many as it has ready.
 constexpr int kRowsPerCall = 16;
+
+// The share of rows the first core decodes when two split a picture.
+constexpr double kTopShare = 0.6;
 
 // Everything the library's callbacks reach.  It outlives every setjmp frame
 // and is the only place the library writes through to us.
@@ -284,11 +289,14 @@ bool ReadHeader(JpegSession& session) {
 // picture is complete once its last row is out; what follows in the file
 // cannot change it, so jpeg_finish_decompress, which would only read on to
 // the end marker, is not called.
-bool ReadPixels(JpegSession& session, PictureSink& sink) {
+//
+// end, when not 0, stops after that many rows (the top part of a decode on
+// two cores).
+bool ReadPixels(JpegSession& session, PictureSink& sink, JDIMENSION end = 0) {
   if (setjmp(session.jump)) return false;
   j_decompress_ptr cinfo = &session.cinfo;
   jpeg_start_decompress(cinfo);
-  const JDIMENSION height = cinfo->output_height;
+  const JDIMENSION height = end != 0 ? end : cinfo->output_height;
   while (cinfo->output_scanline < height) {
     const JDIMENSION y = cinfo->output_scanline;
     JSAMPROW rows[kRowsPerCall];
@@ -303,6 +311,34 @@ bool ReadPixels(JpegSession& session, PictureSink& sink) {
     if (sink.Abandoned()) {
       std::snprintf(session.failure, sizeof session.failure, "the decode was abandoned at row %u",
                     static_cast<unsigned>(cinfo->output_scanline));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The bottom part of a decode on two cores, on the second core: its own
+// decompressor over the same file skips the rows above `first` (libjpeg
+// still walks their coded data, but neither transforms nor converts them)
+// and decodes the rest straight into the raster's rows.  It never tells the
+// sink: the statistics hear of its rows once both parts are done.
+bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, const std::atomic<bool>& stop) {
+  if (setjmp(session.jump)) return false;
+  j_decompress_ptr cinfo = &session.cinfo;
+  jpeg_start_decompress(cinfo);
+  if (jpeg_skip_scanlines(cinfo, first) != first) {
+    std::snprintf(session.failure, sizeof session.failure, "the decoder stopped before row %u", first);
+    return false;
+  }
+  const JDIMENSION height = cinfo->output_height;
+  while (cinfo->output_scanline < height) {
+    if (stop.load(std::memory_order_relaxed)) return true;  // the top part failed: its reason counts
+    const JDIMENSION y = cinfo->output_scanline;
+    JSAMPROW rows[kRowsPerCall];
+    const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - y);
+    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = sink.RowAt(static_cast<int>(y + i));
+    if (jpeg_read_scanlines(cinfo, rows, wanted) == 0) {
+      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", y);
       return false;
     }
   }
@@ -366,6 +402,22 @@ void CheckSizeExplained(const jpeg_decompress_struct& cinfo, const ByteSource& f
   }
 }
 
+// Where a decode splits between two cores, or 0 for one core.  Only a
+// baseline picture written straight into the raster, large enough to repay
+// a second decompressor: a progressive one decodes all its scans before
+// the first row.  The second core also walks the coded data of the rows it
+// skips, about a third of the work of decoding them, so the top part is the
+// larger one: both parts then take about as long.  The split lies on a
+// boundary of the rows of blocks, where the decoder's context starts afresh.
+JDIMENSION TwoCoreSplit(const jpeg_decompress_struct& cinfo, const PictureSink& sink) {
+  constexpr long long kMinPixels = 1 << 20;
+  if (sink.Threads() < 2 || !sink.Direct() || cinfo.progressive_mode || cinfo.buffered_image) return 0;
+  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < kMinPixels) return 0;
+  const JDIMENSION rowOfBlocks = 8 * static_cast<JDIMENSION>(cinfo.max_v_samp_factor);
+  const JDIMENSION split = static_cast<JDIMENSION>(cinfo.image_height * kTopShare) / rowOfBlocks * rowOfBlocks;
+  return split > 0 && split < cinfo.image_height ? split : 0;
+}
+
 }  // namespace
 
 void DecodeJpeg(ByteSource& file, PictureSink& sink) {
@@ -388,7 +440,25 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
   format.height = static_cast<int>(cinfo.image_height);
   format.layout = plan.layout;
   sink.Begin(format);
-  if (!ReadPixels(session, sink)) Fail(session);
+  const JDIMENSION split = TwoCoreSplit(cinfo, sink);
+  if (split == 0) {
+    if (!ReadPixels(session, sink)) Fail(session);
+    return;
+  }
+  // Two cores: the bottom rows on a thread of their own, the top ones here.
+  JpegSession bottom(file);
+  if (!ReadHeader(bottom)) Fail(bottom);
+  bottom.cinfo.out_color_space = plan.library;
+  bottom.blocks_allowed = session.blocks_allowed;
+  std::atomic<bool> stop{false};
+  bool bottomDone = false;
+  std::thread helper([&] { bottomDone = ReadBottomPixels(bottom, sink, split, stop); });
+  const bool topDone = ReadPixels(session, sink, split);
+  if (!topDone) stop.store(true, std::memory_order_relaxed);
+  helper.join();
+  if (!topDone) Fail(session);
+  if (!bottomDone) Fail(bottom);
+  for (JDIMENSION y = split; y < cinfo.output_height; ++y) sink.RowDone(static_cast<int>(y));
 }
 
 }  // namespace morlinde::load

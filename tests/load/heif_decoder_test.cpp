@@ -386,7 +386,7 @@ const RefusalCase kRefusalCases[] = {
     {"cut_in_the_picture_data", [](QByteArray& f) { f.truncate(f.size() - 40); }, "ends before"},
     {"not_heif", [](QByteArray& f) { f = QByteArray(400, 'x'); }, "HEIF"},
     {"larger_than_the_bound", [](QByteArray& f) { DeclareSize(f, 20000, 20000); }, "too large"},
-    {"a_side_beyond_libheifs_bound", [](QByteArray& f) { DeclareSize(f, 70000, 16); }, "declares more"},
+    {"a_side_beyond_libheifs_bound", [](QByteArray& f) { DeclareSize(f, 70000, 16); }, "too large"},
     {"large_in_a_tiny_file", [](QByteArray& f) { DeclareSize(f, 16000, 16000); }, "too short"},
 };
 

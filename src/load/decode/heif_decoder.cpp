@@ -22,10 +22,10 @@
 namespace morlinde::load {
 namespace {
 
-// libheif refuses a picture whose stored side is longer than this while it
-// reads the boxes; the pixel bound, checked before anything is decoded,
-// does the real work, as a panorama may be far longer than it is high.
-constexpr int kMaxSide = kMaxPictureSide * 4;
+// libheif refuses a picture whose side is longer than this, also the canvas
+// of an overlay or a grid, which it allocates from its own box before the
+// pixel bound could look at it; per side is the only bound libheif takes.
+constexpr int kMaxSide = kMaxPictureSide;
 
 // What the reader callbacks work on.  They run inside libheif, which is
 // not told about C++ exceptions: a failed read is noted and reported as
@@ -120,7 +120,8 @@ std::string Detail(const heif_error& error) {
       throw DecodeError("the picture uses a feature this program does not support" + Detail(error));
     case heif_error_Memory_allocation_error:
       if (error.subcode == heif_suberror_Security_limit_exceeded) {
-        throw DecodeError("the file declares more than it may hold" + Detail(error));
+        throw DecodeError("the picture is too large (at most " + std::to_string(kMaxSide) + " x " +
+                          std::to_string(kMaxSide) + " pixels are opened)" + Detail(error));
       }
       throw DecodeError("not enough memory to decode the picture");
     case heif_error_Decoder_plugin_error:

@@ -65,6 +65,9 @@ bool PngSizeExplained(const PngLayout& layout, long long idat_bytes) {
   if (bits == 0) return true;
   const long long width = layout.width;
   const long long height = layout.height;
+  // Past the pixel bound the picture is refused for its size, which says
+  // more than this rule; and 32-bit sides would overflow the product.
+  if (width <= 0 || height <= 0 || height > kMaxPicturePixels / width) return true;
   const long long raw = PngRawBytes(width, height, bits, layout.interlaced);
   return SizeExplainedByFile(width * height, raw, idat_bytes, kDeflateBytesPerByte);
 }

@@ -12,7 +12,6 @@
 #include <QToolButton>
 
 #include "filesystem_lister.h"
-#include "unchanged_folder_lister.h"
 #include "guard.h"
 #include "image_view.h"
 #include "keep_on_screen.h"
@@ -21,6 +20,7 @@
 #include "sizing.h"
 #include "slide_show_timer.h"
 #include "spin_edit.h"
+#include "unchanged_folder_lister.h"
 
 namespace morlinde::shell {
 
@@ -58,7 +58,9 @@ QString TwoLines(const char* first, const char* second) {
 
 TSDIAppForm::TSDIAppForm(ViewerState& state, const std::optional<std::string>& picture, QWidget* parent,
                          StartDecode early)
-    : QWidget(parent), state_(state), lister_(std::make_unique<slideshow::UnchangedFolderLister>(std::make_unique<slideshow::FilesystemLister>())) {
+    : QWidget(parent),
+      state_(state),
+      lister_(std::make_unique<slideshow::UnchangedFolderLister>(std::make_unique<slideshow::FilesystemLister>())) {
   if (picture && early.valid()) {
     startPath_ = *picture;
     startDecode_ = std::move(early);

@@ -22,6 +22,7 @@ PACKAGES=(
   clang-format
   python3
   desktop-file-utils xdg-utils appstream
+  help2man
 )
 if [[ "${MORLINDE_WITH_FUZZ:-0}" == 1 ]]; then
   PACKAGES+=(clang libclang-rt-dev)

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Tests the Debian package as a user meets it, on this machine (root or
+# sudo; it installs and removes the package for real):
+#
+#   bash scripts/test-package.sh
+#
+# Builds morlinde_VERSION_amd64.deb with scripts/package.sh, installs it with
+# apt-get, checks the installed program's version, that it can be made the
+# default viewer of PNG pictures, that its manual page is found, then purges
+# it and compares the names of every file under /usr and /etc with those
+# before: the package must leave nothing behind.  Where the 32-bit viewer's
+# i386 libraries are installed (MORLINDE_WITH_I386=1 bash
+# scripts/install-deps.sh), the i386 package is built too and checked with
+# lintian (in package.sh) and by its contents, which must name the same files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$SECONDS
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+apt_get() { DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+if dpkg-query -W -f='${Status}' morlinde 2>/dev/null | grep -q "installed"; then
+  echo "test-package.sh: morlinde is installed already; remove it first (apt-get purge morlinde)" >&2
+  exit 1
+fi
+bash scripts/install-deps.sh
+missing=()
+for p in xdg-utils man-db; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then apt_get install --no-install-recommends "${missing[@]}" >/dev/null; fi
+
+i386=0
+if dpkg-query -W -f='${Status}' qt6-base-dev:i386 2>/dev/null | grep -q "install ok installed"; then i386=1; fi
+if ((i386)); then
+  bash scripts/package.sh --i386
+else
+  bash scripts/package.sh
+fi
+
+version=$(sed -n 's/^project(Morlinde VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb="$root/morlinde_${version}_amd64.deb"
+[[ -f $deb ]] || { echo "test-package.sh: package.sh made no $deb" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# What the package holds, as names under /.
+contents() { dpkg-deb --contents "$1" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort; }
+contents "$deb" >"$work/amd64.list"
+for f in /usr/bin/morlinde /usr/bin/morlinde-render /usr/share/applications/io.github.morlinde.Morlinde.desktop \
+  /usr/share/metainfo/io.github.morlinde.Morlinde.metainfo.xml \
+  /usr/share/icons/hicolor/scalable/apps/io.github.morlinde.Morlinde.svg \
+  /usr/share/man/man1/morlinde.1.gz /usr/share/man/man1/morlinde-render.1.gz /usr/share/doc/morlinde/copyright; do
+  grep -qx "$f" "$work/amd64.list" || fail "the amd64 package lacks $f"
+done
+
+# What the package pulls in is installed first, so that the file lists
+# before and after differ by the package's own files only.
+mapfile -t needs < <(apt-get install -s "$deb" 2>/dev/null | sed -n 's/^Inst \([^ ]*\) .*/\1/p' | grep -vx morlinde || true)
+if ((${#needs[@]})); then
+  echo "Installing what the package needs: ${needs[*]}"
+  apt_get install --no-install-recommends "${needs[@]}" >/dev/null
+fi
+
+snapshot() { $SUDO find /usr /etc -xdev 2>/dev/null | LC_ALL=C sort; }
+snapshot >"$work/before"
+
+apt_get install "$deb" >/dev/null
+dpkg-query -W -f='${Status}' morlinde | grep -q "install ok installed" || fail "apt-get did not install the package"
+
+answer=$(/usr/bin/morlinde --version) || fail "/usr/bin/morlinde --version exits $?"
+[[ $answer == "morlinde $version (64-bit)" ]] && pass "/usr/bin/morlinde --version: $answer" ||
+  fail "/usr/bin/morlinde --version says '$answer', the project is $version"
+answer=$(/usr/bin/morlinde-render --version) || fail "/usr/bin/morlinde-render --version exits $?"
+[[ $answer == "morlinde-render $version (64-bit)" ]] && pass "/usr/bin/morlinde-render --version: $answer" ||
+  fail "/usr/bin/morlinde-render --version says '$answer', the project is $version"
+
+# Debian's trigger has told the desktop which kinds the entry opens.
+entry=io.github.morlinde.Morlinde.desktop
+grep -q "^image/png=.*$entry" /usr/share/applications/mimeinfo.cache 2>/dev/null &&
+  pass "the desktop's cache offers $entry for image/png" || fail "mimeinfo.cache does not offer $entry for image/png"
+# The default is the user's choice, made in a throw-away home.
+mkdir -p "$work/home/.config"
+default=$(env -i PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_DIRS=/usr/share \
+  sh -c "xdg-mime default $entry image/png && xdg-mime query default image/png") || true
+[[ $default == "$entry" ]] && pass "xdg-mime query default image/png: $default" ||
+  fail "xdg-mime query default image/png says '$default' after setting $entry"
+
+for page in morlinde morlinde-render; do
+  where=$(man -w "$page" 2>/dev/null) || true
+  [[ $where == /usr/share/man/man1/$page.1.gz ]] && pass "man -w $page: $where" || fail "man -w $page finds '$where'"
+done
+# The page renders without a complaint of the formatter.
+complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z /usr/share/man/man1/morlinde.1.gz 2>&1 >/dev/null)
+[[ -z $complaints ]] && pass "morlinde(1) formats cleanly" || fail "morlinde(1) formats with: $complaints"
+
+apt_get purge morlinde >/dev/null
+dpkg-query -W -f='${Status}' morlinde 2>/dev/null | grep -q "installed" && fail "apt-get purge left morlinde installed"
+snapshot >"$work/after"
+if diff "$work/before" "$work/after" >"$work/diff"; then
+  pass "apt-get purge morlinde left the same files under /usr and /etc as before"
+else
+  fail "the files under /usr and /etc differ after apt-get purge morlinde (< before, > after):"
+  cat "$work/diff" >&2
+fi
+
+if ((i386)); then
+  deb32="$root/morlinde_${version}_i386.deb"
+  if [[ -f $deb32 ]]; then
+    [[ $(dpkg-deb -f "$deb32" Architecture) == i386 ]] || fail "$deb32 is not for i386"
+    contents "$deb32" >"$work/i386.list"
+    diff "$work/amd64.list" "$work/i386.list" >&2 && pass "the i386 package holds the same files as the amd64 one" ||
+      fail "the i386 package's files differ from the amd64 one's (< amd64, > i386)"
+    # package.sh has run lintian on it already; this keeps the verdict here.
+    lintian --fail-on error,warning "$deb32" 2>/dev/null && pass "lintian is silent on $(basename "$deb32")" ||
+      fail "lintian rejects $deb32"
+  else
+    fail "package.sh --i386 made no $deb32"
+  fi
+else
+  echo "skipped: the i386 package (its libraries are not installed: MORLINDE_WITH_I386=1 bash scripts/install-deps.sh)"
+fi
+
+echo "test-package.sh: $failures failure(s) in $((SECONDS - start)) s"
+((failures == 0))

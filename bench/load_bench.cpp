@@ -7,19 +7,30 @@
 //   bare   the codec library alone, rows as it gives them into a buffer of
 //          the raster's size that is thrown away (JPEG: jpeg_read_scanlines
 //          to BGR; PNG: png_read_row; TIFF: TIFFReadEncodedStrip; GIF:
-//          DGifSlurp and the palette looked up; BMP: fread row by row)
+//          DGifSlurp and the palette looked up; BMP: fread row by row;
+//          WebP: WebPDecodeBGRInto; AVIF: avifDecoderReadMemory on two
+//          threads and avifImageYUVToRGB to BGR; HEIF: heif_decode_image to
+//          interleaved RGB on two threads, into libheif's own plane; JPEG
+//          XL: JxlDecoder with a runner of two threads to RGB)
 //
 //   load_bench [--big] [--rounds N]
 //
 // Photo-like pictures of 6000 x 4000 (and with --big 16384 x 16384, which
 // needs several GB and minutes) are saved once into a temporary folder as
 // BMP 24 bits, baseline and progressive JPEG at quality 90, PNG, TIFF with
-// LZW and GIF.  Every timed call runs in a child process of its own, so that
+// LZW and GIF.  The 6000 x 4000 PNG is then made into WebP (cwebp -q 90),
+// AVIF (avifenc -s 8, 8-bit 4:2:0), HEIF (heif-enc -q 90) and JPEG XL (cjxl
+// -d 1 -e 3) by Debian's command-line encoders; a missing or failing encoder
+// leaves its row skipped with the reason.  Every timed call runs in a child process of its own, so that
 // its peak resident memory (VmHWM, reset at the start) is its own; the
 // rounds are interleaved, the order swapped every round.  Times and ratios
 // are medians (the ratio of each round's load to the same round's bare
 // decode); the memory is the worst round.  A load that fails prints its
 // message in place of the figures, and the run goes on.
+//
+// The two-core rows time the 6000 x 4000 baseline JPEG, without and with
+// a restart marker every row of blocks, loaded on two threads against the
+// same load on one: the ratio is two cores' time over one's.
 //
 // The hostile rows time the load of small PNGs carrying a lot of surplus:
 // 4 MB more IDAT data than the picture needs, and 2 GiB of nothing after
@@ -28,13 +39,20 @@
 
 #include <cstdio>  // before jpeglib.h, which needs FILE
 
+#include <avif/avif.h>
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+#include <libheif/heif.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <webp/decode.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -51,9 +69,12 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 #include "interleave.h"
 #include "load_picture.h"
@@ -71,6 +92,10 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kRatioTarget = 1.15;
 constexpr double kPeakTargetMb = 64.0;
+// Two cores' time over one's for the large baseline JPEG, without and with
+// restart markers.
+constexpr double kTwoCoreTarget = 0.70;
+constexpr double kTwoCoreRestartTarget = 0.55;
 
 // ---------------------------------------------------------------- memory
 
@@ -158,7 +183,9 @@ File Open(const std::string& path, const char* mode) {
   return f;
 }
 
-void WriteJpeg(const Raster24& r, const std::string& path, bool progressive) {
+// restartRows > 0 puts a restart marker after every that many rows of
+// blocks.
+void WriteJpeg(const Raster24& r, const std::string& path, bool progressive, int restartRows = 0) {
   File f = Open(path, "wb");
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
@@ -172,6 +199,7 @@ void WriteJpeg(const Raster24& r, const std::string& path, bool progressive) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<std::uint8_t*>(r.ScanLine(static_cast<int>(cinfo.next_scanline)));
@@ -252,6 +280,50 @@ std::vector<std::uint8_t> SmallPng(std::size_t surplus) {
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   File f = Open(path, "wb");
   if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) throw std::runtime_error("cannot write");
+}
+
+// The full path of an executable on PATH, or empty.
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Runs an encoder with its output out of the table's way (into log); the
+// empty string when it made `made`, or why not.
+std::string RunEncoder(const std::vector<std::string>& args, const std::string& made, const std::string& log) {
+  const std::string tool = FindTool(args[0]);
+  if (tool.empty())
+    return args[0] + " not found on PATH (Debian package " +
+           (args[0] == "cwebp"      ? "webp"
+            : args[0] == "avifenc"  ? "libavif-bin"
+            : args[0] == "heif-enc" ? "libheif-examples"
+                                    : "libjxl-tools") +
+           ")";
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "cannot start " + tool + ": " + std::strerror(spawned);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return args[0] + " failed (its output is in " + log + ")";
+  struct stat st {};
+  if (stat(made.c_str(), &st) != 0 || st.st_size == 0) return args[0] + " made no " + made;
+  return {};
 }
 
 // Makes the file `size` bytes long without writing them: a hole.
@@ -386,10 +458,105 @@ std::size_t BareBmp(const std::string& path) {
   return out.size;
 }
 
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  File f = Open(path, "rb");
+  std::fseek(f.get(), 0, SEEK_END);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(f.get())));
+  std::fseek(f.get(), 0, SEEK_SET);
+  if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) std::_Exit(3);
+  return bytes;
+}
+
+std::size_t BareWebp(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadAll(path);
+  int w = 0, h = 0;
+  if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) std::_Exit(3);
+  Buffer out(w, h);
+  if (!WebPDecodeBGRInto(bytes.data(), bytes.size(), out.bytes.get(), out.size, static_cast<int>(out.stride)))
+    std::_Exit(3);
+  return out.size;
+}
+
+std::size_t BareAvif(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadAll(path);
+  avifDecoder* decoder = avifDecoderCreate();
+  decoder->maxThreads = 2;
+  avifImage* image = avifImageCreateEmpty();
+  if (avifDecoderReadMemory(decoder, image, bytes.data(), bytes.size()) != AVIF_RESULT_OK) std::_Exit(3);
+  Buffer out(static_cast<int>(image->width), static_cast<int>(image->height));
+  avifRGBImage rgb{};
+  avifRGBImageSetDefaults(&rgb, image);
+  rgb.format = AVIF_RGB_FORMAT_BGR;
+  rgb.depth = 8;
+  rgb.pixels = out.bytes.get();
+  rgb.rowBytes = static_cast<std::uint32_t>(out.stride);
+  if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) std::_Exit(3);
+  avifImageDestroy(image);
+  avifDecoderDestroy(decoder);
+  return out.size;
+}
+
+// libheif decodes into a plane of its own, which is what is kept.
+std::size_t BareHeif(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadAll(path);
+  heif_context* ctx = heif_context_alloc();
+  heif_context_set_max_decoding_threads(ctx, 2);
+  if (heif_context_read_from_memory_without_copy(ctx, bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
+    std::_Exit(3);
+  heif_image_handle* handle = nullptr;
+  if (heif_context_get_primary_image_handle(ctx, &handle).code != heif_error_Ok) std::_Exit(3);
+  heif_image* image = nullptr;
+  if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code !=
+      heif_error_Ok)
+    std::_Exit(3);
+  int stride = 0;
+  if (!heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride)) std::_Exit(3);
+  const std::size_t kept = static_cast<std::size_t>(stride) *
+                           static_cast<std::size_t>(heif_image_get_height(image, heif_channel_interleaved));
+  heif_image_release(image);
+  heif_image_handle_release(handle);
+  heif_context_free(ctx);
+  return kept;
+}
+
+std::size_t BareJxl(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadAll(path);
+  JxlDecoder* dec = JxlDecoderCreate(nullptr);
+  void* runner = JxlThreadParallelRunnerCreate(nullptr, 2);
+  if (JxlDecoderSetParallelRunner(dec, JxlThreadParallelRunner, runner) != JXL_DEC_SUCCESS ||
+      JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+      JxlDecoderSetInput(dec, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
+    std::_Exit(3);
+  JxlDecoderCloseInput(dec);
+  // Rows of the raster's stride, so that the buffer is the raster's size.
+  std::unique_ptr<Buffer> out;
+  JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 4};
+  for (;;) {
+    const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
+    if (status == JXL_DEC_BASIC_INFO) {
+      JxlBasicInfo info{};
+      if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS) std::_Exit(3);
+      out = std::make_unique<Buffer>(static_cast<int>(info.xsize), static_cast<int>(info.ysize));
+    } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+      std::size_t need = 0;
+      if (!out || JxlDecoderImageOutBufferSize(dec, &format, &need) != JXL_DEC_SUCCESS || need > out->size ||
+          JxlDecoderSetImageOutBuffer(dec, &format, out->bytes.get(), out->size) != JXL_DEC_SUCCESS)
+        std::_Exit(3);
+    } else if (status == JXL_DEC_FULL_IMAGE) {
+      break;
+    } else {
+      std::_Exit(3);
+    }
+  }
+  JxlThreadParallelRunnerDestroy(runner);
+  JxlDecoderDestroy(dec);
+  return out->size;
+}
+
 // ---------------------------------------------------------------- the table
 
-std::size_t Load(imageio::PictureKind kind, const std::string& path) {
-  const load::LoadResult result = load::LoadPicture(kind, path, {2, {}});
+std::size_t Load(imageio::PictureKind kind, const std::string& path, int threads = 2) {
+  const load::LoadResult result = load::LoadPicture(kind, path, {threads, {}});
   return result.raster.Stride() * static_cast<std::size_t>(result.raster.Height());
 }
 
@@ -399,6 +566,8 @@ struct Row {
   std::function<std::size_t()> load;
   std::function<std::size_t()> bare;  // none for the hostile rows
   std::vector<Sample> loads = {}, bares = {};
+  std::string skipped = {};  // why the row has no figures
+  double target = 0.0;       // the two-core rows' ratio to reach
 
   Row(std::string k, std::string s, std::function<std::size_t()> l, std::function<std::size_t()> b = {})
       : kind(std::move(k)), size(std::move(s)), load(std::move(l)), bare(std::move(b)) {}
@@ -407,6 +576,7 @@ struct Row {
 void Measure(std::vector<Row>& rows, int rounds) {
   for (int r = 0; r < rounds; ++r) {
     for (Row& row : rows) {
+      if (!row.skipped.empty()) continue;
       // Swapped every round, so that neither side always runs first.
       const bool loadFirst = r % 2 == 0 || !row.bare;
       if (loadFirst) row.loads.push_back(InChild(row.load));
@@ -433,6 +603,10 @@ void PrintTable(const std::vector<Row>& rows) {
   std::printf("%-18s %-12s %9s %9s %7s %11s %11s  %s\n", "kind", "size", "load ms", "bare ms", "ratio", "beyond MB",
               "bare bynd", "targets (ratio <= 1.15, beyond <= 64 MB)");
   for (const Row& row : rows) {
+    if (!row.skipped.empty()) {
+      std::printf("%-18s %-12s  skipped: %s\n", row.kind.c_str(), row.size.c_str(), row.skipped.c_str());
+      continue;
+    }
     if (const Sample* bad = FirstFailure(row.loads)) {
       // The bare decode still shows that the file is sound and what the
       // load will be held to.
@@ -479,6 +653,37 @@ void PrintTable(const std::vector<Row>& rows) {
   }
 }
 
+// The same load on two threads (`load`) against one (`bare`).
+void PrintTwoCore(const std::vector<Row>& rows) {
+  std::printf("\n%-18s %-12s %9s %9s %7s %11s %11s  %s\n", "two cores", "size", "2 thr ms", "1 thr ms", "ratio",
+              "2 thr bynd", "1 thr bynd", "target (2 threads / 1 thread)");
+  for (const Row& row : rows) {
+    const Sample* bad = FirstFailure(row.loads);
+    if (!bad) bad = FirstFailure(row.bares);
+    if (bad) {
+      std::printf("%-18s %-12s  load FAILED: %s\n", row.kind.c_str(), row.size.c_str(), bad->error);
+      continue;
+    }
+    std::vector<double> twoMs, oneMs, ratios;
+    double twoBeyond = 0.0, oneBeyond = 0.0;
+    for (std::size_t i = 0; i < row.loads.size(); ++i) {
+      twoMs.push_back(row.loads[i].ms);
+      oneMs.push_back(row.bares[i].ms);
+      ratios.push_back(row.loads[i].ms / row.bares[i].ms);
+      twoBeyond = std::max(twoBeyond, row.loads[i].beyondMb);
+      oneBeyond = std::max(oneBeyond, row.bares[i].beyondMb);
+    }
+    const double ratio = Median(ratios);
+    char target[80];
+    if (ratio <= row.target)
+      std::snprintf(target, sizeof target, "<= %.2fx met", row.target);
+    else
+      std::snprintf(target, sizeof target, "<= %.2fx short by %.2f", row.target, ratio - row.target);
+    std::printf("%-18s %-12s %9.1f %9.1f %7.3f %11.1f %11.1f  %s\n", row.kind.c_str(), row.size.c_str(), Median(twoMs),
+                Median(oneMs), ratio, twoBeyond, oneBeyond, target);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -502,7 +707,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path dir = dirTemplate;
-  std::vector<Row> rows;
+  std::vector<Row> rows, twoCore;
   using imageio::PictureKind;
   struct Kind {
     const char* name;
@@ -542,6 +747,57 @@ int main(int argc, char** argv) {
         rows.push_back({k.name, size, [kind = k.kind, path] { return Load(kind, path); },
                         [bare = k.bare, path] { return bare(path); }});
       }
+      if (w != 6000) continue;  // the encoders and the second core at 24 megapixels only
+
+      // The read-only kinds, from the PNG just written.
+      const std::string png = (sub / "photo.png").string();
+      const std::string log = (sub / "encoders.log").string();
+      struct Encoded {
+        const char* name;
+        const char* file;
+        PictureKind kind;
+        std::size_t (*bare)(const std::string&);
+        std::vector<std::string> args;  // "OUT" stands for the output path
+      };
+      const Encoded encoded[] = {
+          {"WebP q90", "photo.webp", PictureKind::Webp, BareWebp, {"cwebp", "-q", "90", png, "-o", "OUT"}},
+          {"AVIF s8 4:2:0",
+           "photo.avif",
+           PictureKind::Avif,
+           BareAvif,
+           {"avifenc", "-s", "8", "-j", "2", "-d", "8", "-y", "420", png, "OUT"}},
+          {"HEIF q90", "photo.heic", PictureKind::Heif, BareHeif, {"heif-enc", "-q", "90", png, "-o", "OUT"}},
+          {"JPEG XL d1 e3", "photo.jxl", PictureKind::Jxl, BareJxl, {"cjxl", png, "OUT", "-d", "1", "-e", "3"}},
+      };
+      for (const Encoded& e : encoded) {
+        const std::string path = (sub / e.file).string();
+        std::printf("encoding %s with %s ...\n", e.file, e.args[0].c_str());
+        std::fflush(stdout);
+        std::vector<std::string> args = e.args;
+        std::replace(args.begin(), args.end(), std::string("OUT"), path);
+        Row row{e.name, size, [kind = e.kind, path] { return Load(kind, path); },
+                [bare = e.bare, path] { return bare(path); }};
+        row.skipped = RunEncoder(args, path, log);
+        rows.push_back(std::move(row));
+      }
+
+      // The baseline JPEG on two cores against one, and one with a restart
+      // marker every row of blocks.
+      const std::string baseline = (sub / "baseline.jpg").string();
+      const std::string restart = (sub / "restart.jpg").string();
+      WriteJpeg(picture, restart, false, 1);
+      struct TwoCore {
+        const char* name;
+        std::string path;
+        double target;
+      };
+      for (const TwoCore& t : {TwoCore{"JPEG baseline", baseline, kTwoCoreTarget},
+                               TwoCore{"JPEG restart 1 row", restart, kTwoCoreRestartTarget}}) {
+        Row row{t.name, size, [path = t.path] { return Load(PictureKind::Jpeg, path, 2); },
+                [path = t.path] { return Load(PictureKind::Jpeg, path, 1); }};
+        row.target = t.target;
+        twoCore.push_back(std::move(row));
+      }
     }
 
     const std::string surplus = (dir / "surplus_idat.png").string();
@@ -568,12 +824,14 @@ int main(int argc, char** argv) {
 
   const std::string loadBefore = LoadAverage();
   Measure(rows, rounds);
+  Measure(twoCore, rounds);
   std::printf(
       "\nLoad (2 threads) against the bare codec decode; medians of %d interleaved rounds, each call in a\n"
       "child process; 'beyond' is the worst round's peak RSS less the child's start and the raster.\n",
       rounds);
   std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
   PrintTable(rows);
+  PrintTwoCore(twoCore);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode_limits.h"
@@ -45,24 +46,10 @@ struct PixelTarget {
   bool eight_bit = true;
 };
 
-// Called by libjxl's threads, each on its own pixels.
-void OnPixels(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels) {
-  const PixelTarget& target = *static_cast<const PixelTarget*>(opaque);
-  if (y >= target.height || x >= target.width || count > target.width - x) return;
-  const auto* in = static_cast<const std::uint8_t*>(pixels);
-  if (!target.eight_bit) {
-    const std::size_t bytes = 2 * static_cast<std::size_t>(target.channels);
-    std::memcpy(target.rows + y * target.stride + x * bytes, in, count * bytes);
-    return;
-  }
-  const int n = target.channels;
-  std::uint8_t* out = target.rows + y * target.stride + x * n;
-  for (std::size_t i = 0; i < count; ++i, in += n, out += n) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    if (n == 4) out[3] = in[3];
-  }
+// libjxl hands out red, green, blue; the sink's 8-bit rows are blue, green,
+// red.  Swapped in place, row by row, once the picture is complete.
+void SwapRedAndBlue(std::uint8_t* row, std::size_t width, int channels) {
+  for (std::size_t x = 0; x < width; ++x, row += channels) std::swap(row[0], row[2]);
 }
 
 // The runner libjxl runs its parallel stages through: libjxl's own thread
@@ -315,8 +302,11 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
         target.channels = static_cast<int>(pixel_format.num_channels);
         target.eight_bit = eight_bit;
         if (sink.Direct()) {
-          target.rows = sink.Row(0);
-          target.stride = height > 1 ? static_cast<std::size_t>(sink.Row(1) - target.rows) : 0;
+          // libjxl writes into the raster itself, its rows padded as the
+          // raster's are.
+          target.rows = sink.RowAt(0);
+          target.stride = Raster24::StrideFor(format.width);
+          pixel_format.align = target.stride;
         } else {
           target.stride = width * BytesPerPixel(format.layout);
           try {
@@ -326,7 +316,13 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
           }
           target.rows = whole.data();
         }
-        if (JxlDecoderSetImageOutCallback(decoder, &pixel_format, &OnPixels, &target) != JXL_DEC_SUCCESS) {
+        // Into one buffer, which libjxl fills from its threads without the
+        // per-stretch calls and frame-sized staging of its callback form.
+        std::size_t needed = 0;
+        if (JxlDecoderImageOutBufferSize(decoder, &pixel_format, &needed) != JXL_DEC_SUCCESS ||
+            needed > target.stride * height ||
+            JxlDecoderSetImageOutBuffer(decoder, &pixel_format, target.rows, target.stride * height) !=
+                JXL_DEC_SUCCESS) {
           throw DecodeError("libjxl refused the pixel layout");
         }
         break;
@@ -345,9 +341,9 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
 
   const int height = format.height;
   for (int y = 0; y < height; ++y) {
-    if (!sink.Direct()) {
-      std::memcpy(sink.Row(y), whole.data() + static_cast<std::size_t>(y) * target.stride, target.stride);
-    }
+    std::uint8_t* row = target.rows + static_cast<std::size_t>(y) * target.stride;
+    if (target.eight_bit) SwapRedAndBlue(row, target.width, target.channels);
+    if (!sink.Direct()) std::memcpy(sink.Row(y), row, target.width * BytesPerPixel(format.layout));
     sink.RowDone(y);
     if (y + 1 < height && (y & 15) == 15 && sink.Abandoned()) {
       throw DecodeError("the decode was abandoned at row " + std::to_string(y + 1));

@@ -203,7 +203,56 @@ void CopyRow16(const std::uint8_t* in, int width, int channels, int bits, bool p
 
 }  // namespace
 
+// Whether the file's items include an overlay ('iovl').  libheif 1.15
+// allocates an overlay's canvas from the overlay's own data, bounded only
+// per side, before anything else could look at it: a few hundred bytes
+// could cost hundreds of megabytes and seconds.  Cameras and phones write
+// grids, not overlays, so overlays are refused rather than bounded.  The
+// item information sits in the boxes at the start of the file.
+bool HasOverlayItem(ByteSource& file) {
+  // The top-level boxes up to 'meta', by their headers alone; the scan then
+  // reads no more of the file than the item information.
+  constexpr int kMaxTopBoxes = 64;
+  constexpr std::uint64_t kLookedAt = 256 * 1024;
+  std::uint64_t at = 0;
+  std::uint64_t meta_size = 0;
+  for (int i = 0; i < kMaxTopBoxes && meta_size == 0; ++i) {
+    std::uint8_t box[16];
+    if (file.Read(at, {box, 8}) < 8) return false;
+    std::uint64_t size = (std::uint64_t{box[0]} << 24) | (box[1] << 16) | (box[2] << 8) | box[3];
+    if (size == 1) {
+      if (file.Read(at + 8, {box + 8, 8}) < 8) return false;
+      size = 0;
+      for (int k = 8; k < 16; ++k) size = (size << 8) | box[k];
+    } else if (size == 0) {
+      size = file.Size() - at;
+    }
+    if (size < 8) return false;
+    if (std::memcmp(box + 4, "meta", 4) == 0)
+      meta_size = size;
+    else
+      at += size;
+  }
+  if (meta_size == 0) return false;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min(meta_size, kLookedAt)));
+  head.resize(file.Read(at, head));
+  static constexpr std::uint8_t kInfe[4] = {'i', 'n', 'f', 'e'};
+  for (std::size_t where = 4; where + 4 <= head.size(); ++where) {
+    if (std::memcmp(head.data() + where, kInfe, 4) != 0) continue;
+    const std::size_t version = where + 4;
+    if (version >= head.size()) break;
+    // Versions 2 and 3: flags, then an item number of 2 or 4 bytes, the
+    // protection index, then the type.
+    const int v = head[version];
+    if (v != 2 && v != 3) continue;
+    const std::size_t type = version + 4 + (v == 2 ? 2 : 4) + 2;
+    if (type + 4 <= head.size() && std::memcmp(head.data() + type, "iovl", 4) == 0) return true;
+  }
+  return false;
+}
+
 void DecodeHeif(ByteSource& file, PictureSink& sink) {
+  if (HasOverlayItem(file)) throw DecodeError("overlay pictures (iovl) are not supported");
   ReaderState state(file);
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   if (!context) throw DecodeError("not enough memory to start reading");

@@ -187,6 +187,11 @@ void CheckBasicInfo(const JxlBasicInfo& info, std::uint64_t file_bytes) {
 // libjxl needs whole costs no more than twice its length in copying.
 class Feeder {
  public:
+  // libjxl starts over on a section that arrives in parts, so the pieces
+  // grow to hold most sections whole: from the usual piece, doubling up to
+  // a megabyte, so that a small first frame is still read alone.
+  static constexpr std::size_t kLargestPieceBytes = 1 << 20;
+
   explicit Feeder(ByteSource& file) : file_(file) {}
 
   bool AtEnd() const { return cursor_.Offset() >= file_.Size(); }
@@ -197,7 +202,8 @@ class Feeder {
     if (AtEnd()) return false;
     unused = std::min(unused, buffer_.size());
     buffer_.erase(buffer_.begin(), buffer_.end() - static_cast<std::ptrdiff_t>(unused));
-    const std::size_t want = std::max(SourceCursor::kPieceBytes, unused);
+    const std::size_t want = std::max(piece_, unused);
+    piece_ = std::min(2 * piece_, kLargestPieceBytes);
     buffer_.resize(unused + want);
     const std::size_t got = cursor_.Read({buffer_.data() + unused, want});
     buffer_.resize(unused + got);
@@ -210,6 +216,7 @@ class Feeder {
   ByteSource& file_;
   SourceCursor cursor_{file_};
   std::vector<std::uint8_t> buffer_;
+  std::size_t piece_ = SourceCursor::kPieceBytes;
 };
 
 }  // namespace

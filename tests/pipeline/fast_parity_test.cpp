@@ -569,7 +569,9 @@ TEST(ZoomPlanAt100, CopiesWhereTheWeightsAreOneAndZero) {
     const bool copies = row.method == Interpolation::Bilinear || row.method == Interpolation::Lanczos2 ||
                         row.method == Interpolation::Lanczos3 || (row.method == Interpolation::Bicubic && row.n == 4);
     EXPECT_EQ(plan.uniformCopy, copies) << row.name;
-    if (copies) EXPECT_EQ(plan.uniformEnd - plan.uniformBegin, plan.cols.span.end - plan.cols.span.begin) << row.name;
+    if (copies) {
+      EXPECT_EQ(plan.uniformEnd - plan.uniformBegin, plan.cols.span.end - plan.cols.span.begin) << row.name;
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ g++-multilib pkg-config
+  cmake ninja-build g++ g++-multilib pkg-config ccache
   qt6-base-dev qt6-image-formats-plugins libgl-dev
   libgif-dev zlib1g-dev libjpeg-dev libtiff-dev libpng-dev liblcms2-dev
   libwebp-dev libavif-dev libheif-dev libjxl-dev

@@ -57,6 +57,7 @@ else
   export SOURCE_DATE_EPOCH=$(date +%s)
   date_rfc=$(date -R)
 fi
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-$(command -v ccache || true)}"
 
 # pack ARCH BUILD_DIR: stages BUILD_DIR's install under /usr and packs it.

@@ -112,7 +112,7 @@ TEST_F(SaveTest, TheDialogStartsWithTheLastChosenNameAndCancelWritesNothing) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-// Read-only kinds and names of no kind are refused as the Part's five were.
+// Read-only kinds and names of no kind get the saving refusal, text unchanged.
 TEST_F(SaveTest, NamesOfOtherKindsAreRefusedAndNothingIsWritten) {
   Make();
   LoadUnfitted();

@@ -5,8 +5,8 @@ desktop files that point at each other and at them.  The validators look at
 each file's form; this looks at what they cannot know: that the entry starts
 an installed program with one file, offers the kinds the loader reads, names
 icons that exist at the size their folder claims, and that the metainfo's
-release and screenshot are this tree's own.  Last, both installed programs
-tell this tree's version without a display, and the installed renderer runs
+release is this tree's own and it names no made-up address.  Last, both
+installed programs tell this tree's version without a display, and the installed renderer runs
 from its new place and draws what the built one draws.
 
     check_install_tree.py PREFIX APP_ID VERSION SOURCE_DIR BUILT_RENDERER
@@ -83,7 +83,7 @@ def check_icons(prefix, app_id):
               "the scalable icon is not an SVG with a viewBox")
 
 
-def check_metainfo(prefix, app_id, version, source):
+def check_metainfo(prefix, app_id, version):
     path = prefix / "share" / "metainfo" / f"{app_id}.metainfo.xml"
     if not check(path.is_file(), f"no metainfo at {path}"):
         return
@@ -94,13 +94,10 @@ def check_metainfo(prefix, app_id, version, source):
           f"the newest release in the metainfo is not the project's version {version}")
     binaries = {b.text for b in root.findall("provides/binary")}
     check(binaries == set(PROGRAMS), f"metainfo provides {sorted(binaries)}")
-    # The screenshot's address ends in the path of the picture kept in this
-    # tree, so that publishing the tree publishes the screenshot.
-    images = [i.text for i in root.findall("screenshots/screenshot/image")]
-    if check(images, "the metainfo has no screenshot"):
-        shot = source / "docs" / "screenshot.png"
-        check(images[0].endswith("/docs/screenshot.png") and shot.is_file() and png_size(shot),
-              f"screenshot {images[0]} is not docs/screenshot.png of this tree")
+    # The project has no published home yet, so the metainfo may name no web
+    # address at all: a made-up one would send software centres to nowhere.
+    addresses = [e.text.strip() for e in root.iter() if e.text and "://" in e.text]
+    check(not addresses, f"the metainfo names addresses the project does not have: {addresses}")
 
 
 def check_versions(prefix, version):
@@ -132,7 +129,7 @@ def main():
     check_programs(prefix)
     check_entry(prefix, app_id)
     check_icons(prefix, app_id)
-    check_metainfo(prefix, app_id, version, source)
+    check_metainfo(prefix, app_id, version)
     check_versions(prefix, version)
     check_renderer_runs(prefix, source, built)
     for failure in failures:

@@ -33,11 +33,16 @@ fi
 if [[ "${MORLINDE_WITH_OPENCV:-0}" == 1 ]]; then
   PACKAGES+=(libopencv-dev)
 fi
-# Not qt6-image-formats-plugins:i386: it cannot sit beside the amd64 one and
-# would replace it (scripts/build-32.sh unpacks its own copy instead).
+# Every one of these is Multi-Arch: same and sits beside its amd64 twin (apt
+# moves the amd64 one to the same version where the two differ).  Not
+# qt6-image-formats-plugins:i386: it is not, and would replace the amd64 one;
+# the viewer reads every kind through its own decoders and needs none of it.
+# The runtime libraries these bring carry the shlibs and symbols files that
+# dpkg-shlibdeps reads for the i386 package's dependencies.
 I386_PACKAGES=(
   qt6-base-dev:i386 libgl-dev:i386
   libgif-dev:i386 zlib1g-dev:i386 libjpeg-dev:i386 libtiff-dev:i386 libpng-dev:i386 liblcms2-dev:i386
+  libwebp-dev:i386 libavif-dev:i386 libheif-dev:i386 libjxl-dev:i386
   libgtest-dev:i386
 )
 

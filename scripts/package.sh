@@ -93,11 +93,17 @@ pack() {
   scratch=$(mktemp -d)
   mkdir -p "$scratch/debian"
   printf 'Source: morlinde\n\nPackage: morlinde\nArchitecture: %s\n' "$arch" >"$scratch/debian/control"
+  # For i386 it reads the shlibs and symbols files of the :i386 libraries,
+  # which come with them (scripts/install-deps.sh, MORLINDE_WITH_I386=1).
   local depends
   depends=$(cd "$scratch" && DEB_HOST_ARCH=$arch DEB_HOST_MULTIARCH=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null) \
-    dpkg-shlibdeps -O "$stage"/usr/bin/* 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+    dpkg-shlibdeps -O "$stage"/usr/bin/* 2>"$scratch/complaints" | sed -n 's/^shlibs:Depends=//p')
+  if [[ -z $depends ]]; then
+    cat "$scratch/complaints" >&2
+    echo "package.sh: dpkg-shlibdeps found no dependencies for $arch" >&2
+    exit 1
+  fi
   rm -rf "$scratch"
-  [[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
   mkdir -p "$stage/DEBIAN"
   local size
@@ -138,8 +144,11 @@ fi
 
 if ((i386)); then
   # The whole 32-bit viewer, its i386 libraries and the byte comparison with
-  # the 64-bit renderer; then its manual pages, from the 32-bit programs.
-  bash scripts/build-32.sh -DMORLINDE_BUILD_MAN=ON
+  # the 64-bit renderer; then its manual pages, from the 32-bit programs
+  # (under qemu-i386 where the kernel runs no 32-bit program).  Linked as the
+  # amd64 package is; -m32 is spelled out again since this replaces the
+  # toolchain file's linker flags.
+  bash scripts/build-32.sh -DMORLINDE_BUILD_MAN=ON "-DCMAKE_EXE_LINKER_FLAGS=-m32 -Wl,-z,relro,-z,now"
   cmake --build build-32 --parallel "$(nproc)" --target man-pages
   pack i386 build-32
 fi

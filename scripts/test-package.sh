@@ -9,10 +9,14 @@
 # apt-get, checks the installed program's version, that it can be made the
 # default viewer of PNG pictures, that its manual page is found, then purges
 # it and compares the names of every file under /usr and /etc with those
-# before: the package must leave nothing behind.  Where the 32-bit viewer's
-# i386 libraries are installed (MORLINDE_WITH_I386=1 bash
-# scripts/install-deps.sh), the i386 package is built too and checked with
-# lintian (in package.sh) and by its contents, which must name the same files.
+# before: the package must leave nothing behind.
+#
+# The i386 package is never built here: that takes the whole 32-bit build
+# (bash scripts/package.sh --i386), about a quarter of an hour, which CI
+# does not spend.  Where morlinde_VERSION_i386.deb lies beside the amd64 one,
+# made from the same commit, it is checked too: lintian, its contents (the
+# same files as the amd64 package) and its 32-bit programs, unpacked, asked
+# for their version through the 32-bit loader.  The output says which.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,13 +44,7 @@ for p in xdg-utils man-db; do
 done
 if ((${#missing[@]})); then apt_get install --no-install-recommends "${missing[@]}" >/dev/null; fi
 
-i386=0
-if dpkg-query -W -f='${Status}' qt6-base-dev:i386 2>/dev/null | grep -q "install ok installed"; then i386=1; fi
-if ((i386)); then
-  bash scripts/package.sh --i386
-else
-  bash scripts/package.sh
-fi
+bash scripts/package.sh
 
 version=$(sed -n 's/^project(Morlinde VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb="$root/morlinde_${version}_amd64.deb"
@@ -57,10 +55,11 @@ trap 'rm -rf "$work"' EXIT
 # What the package holds, as names under /.
 contents() { dpkg-deb --contents "$1" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort; }
 contents "$deb" >"$work/amd64.list"
-for f in /usr/bin/morlinde /usr/bin/morlinde-render /usr/share/applications/io.github.morlinde.Morlinde.desktop \
-  /usr/share/metainfo/io.github.morlinde.Morlinde.metainfo.xml \
-  /usr/share/icons/hicolor/scalable/apps/io.github.morlinde.Morlinde.svg \
-  /usr/share/man/man1/morlinde.1.gz /usr/share/man/man1/morlinde-render.1.gz /usr/share/doc/morlinde/copyright; do
+wanted=(/usr/bin/morlinde /usr/bin/morlinde-render /usr/share/applications/io.github.morlinde.Morlinde.desktop
+  /usr/share/metainfo/io.github.morlinde.Morlinde.metainfo.xml
+  /usr/share/icons/hicolor/scalable/apps/io.github.morlinde.Morlinde.svg
+  /usr/share/man/man1/morlinde.1.gz /usr/share/man/man1/morlinde-render.1.gz /usr/share/doc/morlinde/copyright)
+for f in "${wanted[@]}"; do
   grep -qx "$f" "$work/amd64.list" || fail "the amd64 package lacks $f"
 done
 
@@ -114,21 +113,53 @@ else
   cat "$work/diff" >&2
 fi
 
-if ((i386)); then
-  deb32="$root/morlinde_${version}_i386.deb"
-  if [[ -f $deb32 ]]; then
-    [[ $(dpkg-deb -f "$deb32" Architecture) == i386 ]] || fail "$deb32 is not for i386"
-    contents "$deb32" >"$work/i386.list"
-    diff "$work/amd64.list" "$work/i386.list" >&2 && pass "the i386 package holds the same files as the amd64 one" ||
-      fail "the i386 package's files differ from the amd64 one's (< amd64, > i386)"
-    # package.sh has run lintian on it already; this keeps the verdict here.
-    lintian --fail-on error,warning "$deb32" 2>/dev/null && pass "lintian is silent on $(basename "$deb32")" ||
-      fail "lintian rejects $deb32"
-  else
-    fail "package.sh --i386 made no $deb32"
-  fi
+# The i386 package, where one was built (package.sh --i386).
+deb32="$root/morlinde_${version}_i386.deb"
+# package.sh dates every file of a package at the last commit.
+built_at() { dpkg-deb --fsys-tarfile "$1" | tar -tv --full-time -f - ./usr/share/doc/morlinde/copyright | awk '{print $4, $5}'; }
+if [[ ! -f $deb32 ]]; then
+  echo "skipped: the i386 package: there is no $(basename "$deb32") (bash scripts/package.sh --i386 --no-amd64 builds it)"
+elif [[ $(built_at "$deb32") != "$(built_at "$deb")" ]]; then
+  echo "skipped: the i386 package: $(basename "$deb32") is of another commit ($(built_at "$deb32"), not $(built_at "$deb")); build it anew with bash scripts/package.sh --i386 --no-amd64"
 else
-  echo "skipped: the i386 package (its libraries are not installed: MORLINDE_WITH_I386=1 bash scripts/install-deps.sh)"
+  echo "== the i386 package $(basename "$deb32")"
+  [[ $(dpkg-deb -f "$deb32" Architecture) == i386 ]] && pass "$(basename "$deb32") is for i386" ||
+    fail "$deb32 is not for i386"
+  # Its remark on running as root goes to stderr, shown only with a verdict.
+  said=$(lintian --fail-on error,warning "$deb32" 2>"$work/lintian.err") &&
+    pass "lintian has no error or warning on $(basename "$deb32")${said:+: $said}" ||
+    fail "lintian rejects $deb32: $said $(cat "$work/lintian.err")"
+  contents "$deb32" >"$work/i386.list"
+  if diff "$work/amd64.list" "$work/i386.list" >"$work/diff"; then
+    pass "the i386 package holds the same files as the amd64 one"
+  else
+    fail "the i386 package's files differ from the amd64 one's (< amd64, > i386):"
+    cat "$work/diff" >&2
+  fi
+  for f in "${wanted[@]}"; do
+    grep -qx "$f" "$work/i386.list" || fail "the i386 package lacks $f"
+  done
+  # Its programs are 32-bit x86 ones, and answer as such through the 32-bit
+  # loader (under qemu-i386 where the kernel runs no 32-bit program) with
+  # the i386 libraries of this machine.
+  dpkg-deb -x "$deb32" "$work/i386"
+  loader=(/lib/ld-linux.so.2)
+  if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    loader=("$(command -v qemu-i386-static || command -v qemu-i386 || echo qemu-i386-static)" /lib/ld-linux.so.2)
+  fi
+  for program in morlinde morlinde-render; do
+    bin="$work/i386/usr/bin/$program"
+    header=$(readelf -h "$bin" 2>&1 | sed -n 's/^ *\(Class\|Machine\): *//p' | paste -sd' ')
+    [[ $header == "ELF32 Intel 80386" ]] && pass "/usr/bin/$program is a 32-bit x86 program ($header)" ||
+      fail "/usr/bin/$program of the i386 package is '$header'"
+    if [[ ! -e /lib/ld-linux.so.2 ]] || ! dpkg-query -W -f='${Status}' libqt6widgets6:i386 2>/dev/null | grep -q "install ok installed"; then
+      echo "skipped: running the i386 $program (the i386 libraries are not installed: MORLINDE_WITH_I386=1 bash scripts/install-deps.sh)"
+      continue
+    fi
+    answer=$("${loader[@]}" "$bin" --version 2>&1) || fail "${loader[*]} $program --version exits $?: $answer"
+    [[ $answer == "$program $version (32-bit)" ]] && pass "${loader[*]} usr/bin/$program --version: $answer" ||
+      fail "the i386 $program --version says '$answer', the project is $version"
+  done
 fi
 
 echo "test-package.sh: $failures failure(s) in $((SECONDS - start)) s"

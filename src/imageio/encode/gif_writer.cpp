@@ -465,7 +465,11 @@ class LzwBand {
     }
   }
 
-  void Add(const std::uint8_t* index, int count) {
+  // Codes a row of pixels (blue, green, red), each given its index by
+  // indexOf: done within the coding loop, that work fills the time each
+  // pixel waits for its string's lookup.
+  template <class IndexOf>
+  void Add(const std::uint8_t* bgr, int count, IndexOf indexOf) {
     Room(count);
     // Worked on in locals: the bytes written could be anything to the
     // compiler, the members among them.
@@ -473,9 +477,18 @@ class LzwBand {
     s.at = out_->data() + used_;
     std::uint32_t* const table = table_.data();
     int i = 0;
-    std::uint32_t prefix = prefix_ == kNone ? index[i++] : prefix_;
+    std::uint32_t prefix = prefix_;
+    if (prefix == kNone) prefix = indexOf(bgr + 3 * i++);
+    std::uint32_t* const last = last_.data();
     for (; i < count; ++i) {
-      const std::uint32_t key = (prefix << 8) | index[i];
+      const std::uint32_t pixel = indexOf(bgr + 3 * i);
+      // Most strings go on as they last did: one load, no hash to wait for.
+      const std::uint32_t recent = last[prefix];
+      if ((recent >> 12) == pixel) {
+        prefix = recent & 0xfff;
+        continue;
+      }
+      const std::uint32_t key = (prefix << 8) | pixel;
       std::uint32_t at = Hash(key);
       std::uint32_t entry = table[at];
       while (entry != kEmpty && (entry >> 12) != key) {
@@ -483,17 +496,19 @@ class LzwBand {
         entry = table[at];
       }
       if (entry != kEmpty) {
+        last[prefix] = (pixel << 12) | (entry & 0xfff);
         prefix = entry & 0xfff;
         continue;
       }
       Put(s, prefix);
-      prefix = index[i];
       if (s.next >= kFull) {
         Put(s, clear_);
         Reset(s);
       } else {
+        last[prefix] = (pixel << 12) | s.next;
         table[at] = (key << 12) | s.next++;
       }
+      prefix = pixel;
     }
     prefix_ = prefix;
     Keep(s);
@@ -538,6 +553,7 @@ class LzwBand {
 
   void Reset(State& s) {
     table_.fill(kEmpty);
+    last_.fill(kEmpty);
     s.next = clear_ + 2;
     s.width = firstWidth_;
     s.widthLimit = 1u << s.width;
@@ -571,6 +587,7 @@ class LzwBand {
   }
 
   std::array<std::uint32_t, 1u << kTableBits> table_{};  // key << 12 | code, key = prefix << 8 | index
+  std::array<std::uint32_t, 4096> last_{};  // for each code, the index << 12 | code it was last followed by
   std::uint32_t clear_;
   int firstWidth_;
   State state_;
@@ -768,8 +785,6 @@ void Write(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone,
   const int bits = BitsFor(palette.size());
   WriteHeader(device, width, height, palette, bits);
   std::vector<LzwBand> coders(static_cast<std::size_t>(threads), LzwBand(std::max(2, bits)));
-  std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(threads),
-                                              std::vector<std::uint8_t>(static_cast<std::size_t>(width)));
   std::vector<std::vector<std::uint8_t>> coded(static_cast<std::size_t>(places));
   std::vector<std::uint64_t> codedBits(static_cast<std::size_t>(places));
   BlockWriter out(device);
@@ -777,28 +792,27 @@ void Write(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone,
       picture, threads, places,
       [&](int worker, int band, int slot) {
         LzwBand& lzw = coders[static_cast<std::size_t>(worker)];
-        std::uint8_t* index = rows[static_cast<std::size_t>(worker)].data();
         lzw.Begin(coded[static_cast<std::size_t>(slot)], band == 0);
         int first = 0, last = 0;
         rowsOf(band, first, last);
         std::uint32_t previous = kNoColour;
-        std::uint8_t previousIndex = 0;
-        for (int y = first; y < last; ++y) {
-          const std::uint8_t* p = picture.ScanLine(y);
-          if (few) {
-            for (int x = 0; x < width; ++x, p += 3) {
-              const std::uint32_t colour = ColourOf(p);
-              if (colour != previous) {
-                previous = colour;
-                previousIndex = static_cast<std::uint8_t>(exact.IndexOf(colour));
-              }
-              index[x] = previousIndex;
-            }
-          } else {
-            const std::uint8_t* map = cellMap.data();
-            for (int x = 0; x < width; ++x, p += 3) index[x] = map[CellOf(p)];
+        std::uint32_t previousIndex = 0;
+        const auto byColour = [&exact, &previous, &previousIndex](const std::uint8_t* p) {
+          const std::uint32_t colour = ColourOf(p);
+          if (colour != previous) {
+            previous = colour;
+            previousIndex = static_cast<std::uint32_t>(exact.IndexOf(colour));
           }
-          lzw.Add(index, width);
+          return previousIndex;
+        };
+        const std::uint8_t* map = cellMap.data();
+        const auto byCell = [map](const std::uint8_t* p) { return std::uint32_t{map[CellOf(p)]}; };
+        for (int y = first; y < last; ++y) {
+          if (few) {
+            lzw.Add(picture.ScanLine(y), width, byColour);
+          } else {
+            lzw.Add(picture.ScanLine(y), width, byCell);
+          }
         }
         codedBits[static_cast<std::size_t>(slot)] = lzw.End(band == bands.count - 1);
       },

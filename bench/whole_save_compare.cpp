@@ -182,7 +182,10 @@ int main(int argc, char** argv) {
       {"tiff", "libtiff rows (now)", "w.tif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteTiff(p, d); }},
       {"gif", "giflib median cut (before)", "old.gif", true,
        [](const Raster24& p, QIODevice& d) { WriteGifBefore(p, d); }},
-      {"gif", "giflib (today)", "w.gif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
+      {"gif", "histogram cut, 1 thread", "one.gif", false,
+       [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d, {}, 1); }},
+      {"gif", "histogram cut (now)", "new.gif", false,
+       [t](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d, {}, t); }},
   };
 
   QTemporaryDir dir;

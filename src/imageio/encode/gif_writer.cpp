@@ -35,6 +35,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "encoders.h"
@@ -757,11 +758,10 @@ void Write(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone,
           CountBand(picture, first, last, census[static_cast<std::size_t>(worker)], many);
         },
         {}, rowsDone, 0);
+    // Each thread's colours may be few while all of them are not.
     for (const Census& c : census) {
-      if (c.many) few = false;
-      for (const std::uint32_t colour : few ? c.colours.Sorted() : std::vector<std::uint32_t>{}) {
-        if (!exact.Add(colour)) few = false;
-      }
+      few = few && !c.many;
+      for (const std::uint32_t colour : c.colours.Sorted()) few = few && exact.Add(colour);
     }
     if (few) {
       for (const std::uint32_t colour : exact.Sorted()) {

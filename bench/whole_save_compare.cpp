@@ -13,13 +13,17 @@
 // the process's highest resident size during it (its mark reset before),
 // and "above the picture" subtracts what was resident when it began.
 // --height keeps the width and renders fewer rows, for quick trials;
-// --before no leaves out the writers the viewer no longer uses.
+// --before no leaves out the writers the viewer no longer uses.  A GIF is
+// loaded back after its save and its root-mean-square error against the
+// picture (0 to 255, over every channel) printed beside it.
 // Run by hand on a quiet machine; the figures go in notes.
 
+#include <gif_lib.h>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,6 +36,7 @@
 #include "cpu_time.h"
 #include "display_run.h"
 #include "encoders.h"
+#include "load_picture.h"
 #include "replacing_file.h"
 #include "workloads.h"
 
@@ -76,6 +81,64 @@ void FillFlat(Raster24& r, int w, int h) {
   }
 }
 
+// The viewer's GIF writer until now: the picture copied into three colour
+// planes for giflib's median cut (5 bits a channel), then giflib's LZW a
+// row at a time.
+void WriteGifBefore(const Raster24& picture, QIODevice& device) {
+  const int width = picture.Width();
+  const int height = picture.Height();
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::vector<GifByteType> red(count), green(count), blue(count), indices(count);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = picture.ScanLine(y);
+    const std::size_t start = static_cast<std::size_t>(width) * static_cast<std::size_t>(y);
+    for (int x = 0; x < width; ++x) {
+      blue[start + x] = row[3 * x + 0];
+      green[start + x] = row[3 * x + 1];
+      red[start + x] = row[3 * x + 2];
+    }
+  }
+  GifColorType palette[256] = {};
+  int colours = 256;
+  if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colours, red.data(), green.data(),
+                        blue.data(), indices.data(), palette) != GIF_OK) {
+    std::_Exit(4);
+  }
+  ColorMapObject* map = GifMakeMapObject(1 << GifBitSize(colours), palette);
+  int error = 0;
+  GifFileType* gif = EGifOpen(
+      &device,
+      [](GifFileType* g, const GifByteType* data, int bytes) {
+        return static_cast<int>(
+            static_cast<QIODevice*>(g->UserData)->write(reinterpret_cast<const char*>(data), bytes));
+      },
+      &error);
+  if (!map || !gif || EGifPutScreenDesc(gif, width, height, map->BitsPerPixel, 0, map) != GIF_OK ||
+      EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK) {
+    std::_Exit(4);
+  }
+  for (int y = 0; y < height; ++y) {
+    if (EGifPutLine(gif, indices.data() + static_cast<std::size_t>(y) * width, width) != GIF_OK) std::_Exit(4);
+  }
+  if (EGifCloseFile(gif, &error) != GIF_OK) std::_Exit(4);
+  GifFreeMapObject(map);
+}
+
+// Root-mean-square difference of every channel of the file loaded back.
+double RmsError(const Raster24& picture, const std::string& path) {
+  const Raster24 back = load::LoadPicture(imageio::PictureKind::Gif, path).raster;
+  if (back.Width() != picture.Width() || back.Height() != picture.Height()) return -1;
+  double sum = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* a = picture.ScanLine(y);
+    const std::uint8_t* b = back.ScanLine(y);
+    std::int64_t row = 0;
+    for (int i = 0; i < 3 * picture.Width(); ++i) row += (a[i] - b[i]) * (a[i] - b[i]);
+    sum += static_cast<double>(row);
+  }
+  return std::sqrt(sum / (3.0 * picture.Width() * picture.Height()));
+}
+
 struct Writer {
   const char* kind;
   const char* name;
@@ -117,12 +180,17 @@ int main(int argc, char** argv) {
       {"tiff", "toolkit (before)", "old.tif", true,
        [](const Raster24& p, QIODevice& d) { imageio::WriteWithToolkit(p, d, "tiff"); }},
       {"tiff", "libtiff rows (now)", "w.tif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteTiff(p, d); }},
-      {"gif", "giflib (today)", "w.gif", false, [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d); }},
+      {"gif", "giflib median cut (before)", "old.gif", true,
+       [](const Raster24& p, QIODevice& d) { WriteGifBefore(p, d); }},
+      {"gif", "histogram cut, 1 thread", "one.gif", false,
+       [](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d, {}, 1); }},
+      {"gif", "histogram cut (now)", "new.gif", false,
+       [t](const Raster24& p, QIODevice& d) { imageio::WriteGif(p, d, {}, t); }},
   };
 
   QTemporaryDir dir;
-  std::printf("%-6s %-6s %-26s %8s %8s %12s %9s %9s\n", "kind", "pict", "writer", "wall s", "cpu s", "file bytes",
-              "peak MB", "above MB");
+  std::printf("%-6s %-6s %-26s %8s %8s %12s %9s %9s %8s\n", "kind", "pict", "writer", "wall s", "cpu s", "file bytes",
+              "peak MB", "above MB", "rms err");
   for (const char* picture : {"photo", "flat"}) {
     if (pictures != "both" && pictures != picture) continue;
     Raster24 shown;
@@ -152,8 +220,10 @@ int main(int argc, char** argv) {
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const double peak = StatusMb("VmHWM");
       std::ifstream written(path, std::ios::binary | std::ios::ate);
-      std::printf("%-6s %-6s %-26s %8.2f %8.2f %12lld %9.0f %9.0f\n", w.kind, picture, w.name, wall, CpuSeconds() - cpu,
-                  static_cast<long long>(written.tellg()), peak, peak - before);
+      const double seconds = CpuSeconds() - cpu;
+      const double rms = std::string(w.kind) == "gif" ? RmsError(shown, path) : 0;
+      std::printf("%-6s %-6s %-26s %8.2f %8.2f %12lld %9.0f %9.0f %8.2f\n", w.kind, picture, w.name, wall, seconds,
+                  static_cast<long long>(written.tellg()), peak, peak - before, rms);
       std::fflush(stdout);
       std::remove(path.c_str());
     }

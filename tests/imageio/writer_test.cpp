@@ -154,8 +154,8 @@ const RoundTripCase kRoundTripCases[] = {
     {"png_few_colours_in_stripes", "flat.png", FillFewColours, 0, QByteArray("\x89PNG"), 701, 203},
     {"tif", "out.tif", FillPattern, 0, QByteArray("II*\0", 4)},
     {"jpg_smooth", "out.JPG", FillSmooth, 4, QByteArray("\xff\xd8")},
-    {"gif_few_colours", "out.gif", FillFewColours, 7, QByteArray("GIF8")},
-    {"gif_one_colour", "flat.gif", FillUniform, 7, QByteArray("GIF8")},
+    {"gif_few_colours", "out.gif", FillFewColours, 0, QByteArray("GIF8")},
+    {"gif_one_colour", "flat.gif", FillUniform, 0, QByteArray("GIF8")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTripTest, ::testing::ValuesIn(kRoundTripCases),

@@ -24,11 +24,12 @@ struct EncodeStopped {};
 // toolkit's BMP writer would first make a 32-bit copy of the whole picture.
 void WriteBmp(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
 
-// A GIF whose palette of at most 256 colours comes from giflib's quantiser.
-// The rows are told as they are split into colour planes and again as they
-// are compressed, so they are told twice over: 2 x height in all.  The
-// quantiser itself runs untold between the two.
-void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {});
+// A GIF of at most 256 colours: a picture that has no more keeps them
+// exactly, any other is reduced to a palette cut from its histogram.  The
+// rows are gone through twice, once to count their colours and once to
+// code them, each time on `threads` threads (at least one) into the same
+// bytes whatever their number, and told each time: 2 x height in all.
+void WriteGif(const Raster24& picture, QIODevice& device, const RowsDone& rowsDone = {}, int threads = 1);
 
 // A PNG of 8-bit red, green, blue, deflated in stripes on `threads`
 // threads (the program's core count, which its caller knows; at least one)

@@ -52,7 +52,7 @@ bool WritePicture(const Raster24& picture, const std::string& path, const WriteP
         WriteBmp(picture, file, rowsDone);
         break;
       case PictureKind::Gif:
-        WriteGif(picture, file, rowsDone);
+        WriteGif(picture, file, rowsDone, threads);
         break;
       case PictureKind::Png:
         WritePng(picture, file, rowsDone, threads);

@@ -26,7 +26,7 @@ namespace morlinde::imageio {
 // them; after a failure the old file is untouched and no partial file is
 // left behind.  An existing file the user may not write (read-only, or
 // another's in a sticky folder) is refused with "Permission denied".
-// A PNG is deflated on `threads` cores; the other kinds use one.
+// A PNG and a GIF are coded on `threads` cores; the other kinds use one.
 void WritePicture(const Raster24& picture, const std::string& path, int threads = 1);
 
 // Told how far a save has come: done rises to total, which is the picture's

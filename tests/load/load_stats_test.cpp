@@ -355,5 +355,33 @@ const SplitCase kSplitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Pictures, TwoCoreJpegTest, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Asked to stop anywhere along the way, both while the first core decodes
+// its part and while it waits for the second, a decode on two cores stops
+// with the reason, or loads when asked only after its last row.
+TEST(TwoCoreJpegAbandonTest, StopsWheneverAsked) {
+  const std::pair<const char*, std::function<QByteArray()>> files[] = {
+      {"skipping", [] { return EncodeJpeg({.width = 1201, .height = 907}); }}, {"restarting", EveryRow}};
+  for (const auto& [name, make] : files) {
+    SCOPED_TRACE(name);
+    const QByteArray file = make();
+    const load::LoadResult whole = load::DecodeBytes(PictureKind::Jpeg, Bytes(file), "\"a.jpg\"", {2, {}});
+    int asks = 0;
+    load::DecodeBytes(PictureKind::Jpeg, Bytes(file), "\"a.jpg\"", {2, [&] { return ++asks > 0; }});
+    for (int limit = 1; limit <= asks + 2; limit += 3) {
+      SCOPED_TRACE(::testing::Message() << "no at ask " << limit << " of " << asks);
+      int asked = 0;
+      try {
+        const load::LoadResult result =
+            load::DecodeBytes(PictureKind::Jpeg, Bytes(file), "\"a.jpg\"", {2, [&] { return ++asked < limit; }});
+        EXPECT_LT(asked, limit);
+        EXPECT_TRUE(testing::SamePixels(result.raster, whole.raster));
+      } catch (const platform::PlatformError& e) {
+        EXPECT_EQ(asked, limit);
+        EXPECT_NE(std::string(e.what()).find("abandoned"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morlinde::imageio

@@ -365,14 +365,34 @@ bool ReadPixels(JpegSession& session, PictureSink& sink, JDIMENSION end = 0) {
   return true;
 }
 
+// What the two parts of a decode on two cores tell each other.
+struct TwoCoreProgress {
+  // The top part failed or was abandoned: the bottom one stops.
+  std::atomic<bool> stop{false};
+  // The rows of the picture the bottom part has written from the split on
+  // (the row below them), with kBottomOver set once it has returned, so
+  // that the first core can report them to the sink as they come.
+  std::atomic<std::uint64_t> ready{0};
+  static constexpr std::uint64_t kBottomOver = std::uint64_t{1} << 32;
+
+  void Written(JDIMENSION below) {
+    ready.store(below, std::memory_order_release);
+    ready.notify_one();
+  }
+  void Over() {
+    ready.fetch_or(kBottomOver, std::memory_order_release);
+    ready.notify_one();
+  }
+};
+
 // The rows from the decompressor's next one to its last, straight into the
 // raster's rows `offset` further down, for the bottom part of a decode on
 // two cores.  Called within a setjmp frame.
-bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, const std::atomic<bool>& stop) {
+bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, TwoCoreProgress& progress) {
   j_decompress_ptr cinfo = &session.cinfo;
   const JDIMENSION height = cinfo->output_height;
   while (cinfo->output_scanline < height) {
-    if (stop.load(std::memory_order_relaxed)) return true;  // the top part failed: its reason counts
+    if (progress.stop.load(std::memory_order_relaxed)) return true;  // the top part failed: its reason counts
     const JDIMENSION y = cinfo->output_scanline;
     JSAMPROW rows[kRowsPerCall];
     const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - y);
@@ -381,6 +401,7 @@ bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, c
       std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", offset + y);
       return false;
     }
+    progress.Written(offset + cinfo->output_scanline);
   }
   return true;
 }
@@ -389,8 +410,8 @@ bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, c
 // decompressor over the same file skips the rows above `first` (libjpeg
 // still walks their coded data, but neither transforms nor converts them)
 // and decodes the rest straight into the raster's rows.  It never tells the
-// sink: the statistics hear of its rows once both parts are done.
-bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, const std::atomic<bool>& stop) {
+// sink: the first core reports its rows as they are written.
+bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, TwoCoreProgress& progress) {
   if (setjmp(session.jump)) return false;
   j_decompress_ptr cinfo = &session.cinfo;
   jpeg_start_decompress(cinfo);
@@ -398,7 +419,7 @@ bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first,
     std::snprintf(session.failure, sizeof session.failure, "the decoder stopped before row %u", first);
     return false;
   }
-  return ReadRowsBelow(session, sink, 0, stop);
+  return ReadRowsBelow(session, sink, 0, progress);
 }
 
 // The bottom part on the second core when it starts at a restart marker
@@ -407,7 +428,7 @@ bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first,
 // the upsampling lacks the rows above that one core reads; those `dropped`
 // rows are the top part's, and only give the rows below their context.
 bool ReadRestartedPixels(JpegSession& session, PictureSink& sink, JDIMENSION offset, JDIMENSION dropped,
-                         const std::atomic<bool>& stop) {
+                         TwoCoreProgress& progress) {
   if (setjmp(session.jump)) return false;
   j_decompress_ptr cinfo = &session.cinfo;
   session.counting = true;
@@ -426,7 +447,7 @@ bool ReadRestartedPixels(JpegSession& session, PictureSink& sink, JDIMENSION off
       return false;
     }
   }
-  return ReadRowsBelow(session, sink, offset, stop);
+  return ReadRowsBelow(session, sink, offset, progress);
 }
 
 // The library's sentences start with a capital; ours do not, unless the
@@ -582,6 +603,21 @@ SplitPlan TwoCoreSplit(JpegSession& session, const PictureSink& sink) {
   return plan;
 }
 
+// Once the top part is done, the first core tells the sink of the bottom
+// part's rows as the second writes them, so that the statistics count them
+// meanwhile instead of after it.  False when the load was abandoned.
+bool FollowBottom(PictureSink& sink, JDIMENSION split, TwoCoreProgress& progress) {
+  JDIMENSION told = split;
+  for (;;) {
+    const std::uint64_t now = progress.ready.load(std::memory_order_acquire);
+    const auto written = static_cast<JDIMENSION>(now & (TwoCoreProgress::kBottomOver - 1));
+    for (; told < written; ++told) sink.RowDone(static_cast<int>(told));
+    if (now & TwoCoreProgress::kBottomOver) return true;
+    if (sink.Abandoned()) return false;
+    progress.ready.wait(now, std::memory_order_acquire);
+  }
+}
+
 // Sets up `bottom`, a fresh session over the same file, to decode from the
 // start of the plan's row of blocks as if it were the picture's first: it
 // reads the header with the frame's height cut by the rows above, then the
@@ -659,24 +695,33 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
   }
   JpegSession skipping(file);
   skipping.blocks_allowed = session.blocks_allowed;
-  std::atomic<bool> stop{false};
+  TwoCoreProgress progress;
   bool bottomDone = false;
   bool fromRestart = false;
   std::thread helper([&] {
+    struct Over {
+      TwoCoreProgress& progress;
+      ~Over() { progress.Over(); }
+    } over{progress};
     if (restarted && StartAtRestart(*restarted, parts)) {
       fromRestart = true;
       bottomDone =
-          ReadRestartedPixels(*restarted, sink, parts.restart_row * parts.row_of_blocks, parts.row_of_blocks, stop);
+          ReadRestartedPixels(*restarted, sink, parts.restart_row * parts.row_of_blocks, parts.row_of_blocks, progress);
       return;
     }
     if (!ReadHeader(skipping)) return;
     skipping.cinfo.out_color_space = plan.library;
-    bottomDone = ReadBottomPixels(skipping, sink, split, stop);
+    bottomDone = ReadBottomPixels(skipping, sink, split, progress);
   });
   const bool topDone = ReadPixels(session, sink, split);
-  if (!topDone) stop.store(true, std::memory_order_relaxed);
+  const bool followed = topDone && FollowBottom(sink, split, progress);
+  if (!followed) progress.stop.store(true, std::memory_order_relaxed);
   helper.join();
   if (!topDone) Fail(session);
+  if (!followed) {
+    std::snprintf(session.failure, sizeof session.failure, "the decode was abandoned below row %u", split);
+    Fail(session);
+  }
   if (fromRestart) {
     // One core meets the damage of the top rows first, and stops once the
     // two parts' damage together is too much.
@@ -691,7 +736,6 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
   } else if (!bottomDone) {
     Fail(skipping);
   }
-  for (JDIMENSION y = split; y < cinfo.output_height; ++y) sink.RowDone(static_cast<int>(y));
 }
 
 }  // namespace morlinde::load

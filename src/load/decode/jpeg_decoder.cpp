@@ -42,10 +42,12 @@ namespace {
 // Rows handed to libjpeg per call; it fills as many as it has ready.
 constexpr int kRowsPerCall = 16;
 
-// The share of rows the first core decodes when two split a picture: the
-// second walks the coded data of the first's rows before its own, unless
-// it can start at a restart marker.
-constexpr double kTopShare = 0.6;
+// The share of rows the first core decodes when two split a picture.  The
+// second walks the coded data of the first's rows before its own, about a
+// tenth of the work of decoding them, unless it can start at a restart
+// marker; the first also tells the sink of every row.  Measured on a 6000
+// x 4000 photo at quality 90, these have both cores busy for as long.
+constexpr double kTopShare = 0.56;
 constexpr double kRestartTopShare = 0.5;
 
 // Everything the library's callbacks reach.  It outlives every setjmp frame
@@ -586,10 +588,9 @@ bool PlanRestartSplit(JpegSession& session, SplitPlan& plan) {
 // Only a baseline picture written straight into the raster, large enough to
 // repay a second decompressor: a progressive one decodes all its scans
 // before the first row.  Unless the second core can start at a restart
-// marker, it walks the coded data of the rows it skips, about a third of
-// the work of decoding them, so the top part is the larger one: both parts
-// then take about as long.  The split lies on a boundary of the rows of
-// blocks, where the decoder's context starts afresh.
+// marker, it walks the coded data of the rows it skips, so the top part is
+// the larger one (see kTopShare).  The split lies on a boundary of the rows
+// of blocks, where the decoder's context starts afresh.
 SplitPlan TwoCoreSplit(JpegSession& session, const PictureSink& sink) {
   const jpeg_decompress_struct& cinfo = session.cinfo;
   constexpr long long kMinPixels = 1 << 20;

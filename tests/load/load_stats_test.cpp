@@ -15,7 +15,9 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "colour.h"
 #include "decode_limits.h"
@@ -354,6 +356,60 @@ const SplitCase kSplitCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, TwoCoreJpegTest, ::testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Hostile layouts of restart markers: bytes of the coded data, restart
+// marker codes and the restart interval changed at seeded random places
+// (often into markers out of turn, other markers amid the data, a file cut
+// short).  Whatever one core makes of the file, two make the same.
+TEST(TwoCoreJpegDamageTest, SameOutcomeAsOneCoreWhateverTheDamage) {
+  const QByteArray rows = EveryRow();
+  const QByteArray mcus = EveryMcu();
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 24; ++round) {
+    QByteArray file = round % 2 ? mcus : rows;
+    const qsizetype driAt = file.indexOf(QByteArray("\xff\xdd", 2));
+    ASSERT_GT(driAt, 0);
+    const std::vector<qsizetype> markers = testing::RestartMarkers(file);
+    const qsizetype dataBegin = markers.front() - 20;
+    std::string what;
+    for (int change = 0; change < 1 + static_cast<int>(random() % 4); ++change) {
+      switch (random() % 4) {
+        case 0: {  // any byte of the data, often a marker's second byte
+          const qsizetype at = dataBegin + static_cast<qsizetype>(random() % (file.size() - 2 - dataBegin));
+          file[at] = static_cast<char>(random() % 256);
+          what += " byte " + std::to_string(at);
+          break;
+        }
+        case 1: {  // a restart marker's number
+          const std::size_t i = random() % markers.size();
+          file[markers[i] + 1] = static_cast<char>(0xd0 + random() % 8);
+          what += " marker " + std::to_string(i);
+          break;
+        }
+        case 2: {  // the restart interval
+          const int interval = 1 + static_cast<int>(random() % 200);
+          file[driAt + 4] = static_cast<char>(interval >> 8);
+          file[driAt + 5] = static_cast<char>(interval & 0xff);
+          what += " interval " + std::to_string(interval);
+          break;
+        }
+        default: {  // the end
+          const qsizetype end = dataBegin + static_cast<qsizetype>(random() % (file.size() - dataBegin));
+          file.truncate(end);
+          what += " cut at " + std::to_string(end);
+          break;
+        }
+      }
+    }
+    SCOPED_TRACE(what);
+    const Decoded one = DecodeOn(file, 1);
+    const Decoded two = DecodeOn(file, 2);
+    EXPECT_EQ(two.error, one.error);
+    if (!one.error.empty() || !two.error.empty()) continue;
+    EXPECT_TRUE(testing::SamePixels(two.result.raster, one.result.raster));
+    ExpectSameBits(two.result.stats, one.result.stats);
+  }
+}
 
 // Asked to stop anywhere along the way, both while the first core decodes
 // its part and while it waits for the second, a decode on two cores stops

@@ -13,7 +13,7 @@
 //          interleaved RGB on two threads, into libheif's own plane; JPEG
 //          XL: JxlDecoder with a runner of two threads to RGB)
 //
-//   load_bench [--big] [--rounds N]
+//   load_bench [--big] [--rounds N] [--two-core]
 //
 // Photo-like pictures of 6000 x 4000 (and with --big 16384 x 16384, which
 // needs several GB and minutes) are saved once into a temporary folder as
@@ -30,7 +30,8 @@
 //
 // The two-core rows time the 6000 x 4000 baseline JPEG, without and with
 // a restart marker every row of blocks, loaded on two threads against the
-// same load on one: the ratio is two cores' time over one's.
+// same load on one: the ratio is two cores' time over one's.  --two-core
+// makes and times those rows alone.
 //
 // The hostile rows time the load of small PNGs carrying a lot of surplus:
 // 4 MB more IDAT data than the picture needs, and 2 GiB of nothing after
@@ -688,15 +689,18 @@ void PrintTwoCore(const std::vector<Row>& rows) {
 
 int main(int argc, char** argv) {
   bool big = false;
+  bool twoCoreOnly = false;
   int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--big") {
       big = true;
+    } else if (a == "--two-core") {
+      twoCoreOnly = true;
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: load_bench [--big] [--rounds N]\n");
+      std::fprintf(stderr, "usage: load_bench [--big] [--rounds N] [--two-core]\n");
       return 2;
     }
   }
@@ -724,7 +728,7 @@ int main(int argc, char** argv) {
       {"GIF", "photo.gif", PictureKind::Gif, BareGif},
   };
   std::vector<std::pair<int, int>> sizes = {{6000, 4000}};
-  if (big) sizes.push_back({16384, 16384});
+  if (big && !twoCoreOnly) sizes.push_back({16384, 16384});
 
   try {
     for (const auto& [w, h] : sizes) {
@@ -738,12 +742,14 @@ int main(int argc, char** argv) {
       for (const Kind& k : kinds) {
         const std::string path = (sub / k.file).string();
         const std::string_view file = k.file;
+        if (twoCoreOnly && file != "baseline.jpg") continue;
         if (file == "baseline.jpg" || file == "progressive.jpg")
           WriteJpeg(picture, path, file == "progressive.jpg");
         else if (k.kind == PictureKind::Tiff)
           WriteLzwTiff(picture, path);
         else
           imageio::WritePicture(picture, path);
+        if (twoCoreOnly) continue;
         rows.push_back({k.name, size, [kind = k.kind, path] { return Load(kind, path); },
                         [bare = k.bare, path] { return bare(path); }});
       }
@@ -770,6 +776,7 @@ int main(int argc, char** argv) {
           {"JPEG XL d1 e3", "photo.jxl", PictureKind::Jxl, BareJxl, {"cjxl", png, "OUT", "-d", "1", "-e", "3"}},
       };
       for (const Encoded& e : encoded) {
+        if (twoCoreOnly) break;
         const std::string path = (sub / e.file).string();
         std::printf("encoding %s with %s ...\n", e.file, e.args[0].c_str());
         std::fflush(stdout);
@@ -800,22 +807,24 @@ int main(int argc, char** argv) {
       }
     }
 
-    const std::string surplus = (dir / "surplus_idat.png").string();
-    WriteBytes(surplus, SmallPng(4u << 20));
-    rows.push_back({"PNG +4 MB IDAT", "64x48", [surplus] { return Load(PictureKind::Png, surplus); }});
-    const std::string padded = (dir / "padded.png").string();
-    WriteBytes(padded, SmallPng(0));
-    PadSparse(padded, off_t{2} << 30);
-    rows.push_back({"PNG +2 GiB tail", "64x48", [padded] { return Load(PictureKind::Png, padded); }});
-    // The same tail on a JPEG, which the load library already reads.
-    const std::string paddedJpeg = (dir / "padded.jpg").string();
-    {
-      Raster24 small;
-      bench::FillPhotoLike(small, 64, 48);
-      WriteJpeg(small, paddedJpeg, false);
+    if (!twoCoreOnly) {
+      const std::string surplus = (dir / "surplus_idat.png").string();
+      WriteBytes(surplus, SmallPng(4u << 20));
+      rows.push_back({"PNG +4 MB IDAT", "64x48", [surplus] { return Load(PictureKind::Png, surplus); }});
+      const std::string padded = (dir / "padded.png").string();
+      WriteBytes(padded, SmallPng(0));
+      PadSparse(padded, off_t{2} << 30);
+      rows.push_back({"PNG +2 GiB tail", "64x48", [padded] { return Load(PictureKind::Png, padded); }});
+      // The same tail on a JPEG, which the load library already reads.
+      const std::string paddedJpeg = (dir / "padded.jpg").string();
+      {
+        Raster24 small;
+        bench::FillPhotoLike(small, 64, 48);
+        WriteJpeg(small, paddedJpeg, false);
+      }
+      PadSparse(paddedJpeg, off_t{2} << 30);
+      rows.push_back({"JPEG +2 GiB tail", "64x48", [paddedJpeg] { return Load(PictureKind::Jpeg, paddedJpeg); }});
     }
-    PadSparse(paddedJpeg, off_t{2} << 30);
-    rows.push_back({"JPEG +2 GiB tail", "64x48", [paddedJpeg] { return Load(PictureKind::Jpeg, paddedJpeg); }});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cannot make the files: %s\n", e.what());
     std::filesystem::remove_all(dir);
@@ -830,7 +839,7 @@ int main(int argc, char** argv) {
       "child process; 'beyond' is the worst round's peak RSS less the child's start and the raster.\n",
       rounds);
   std::printf("load average before %s, after %s\n\n", loadBefore.c_str(), LoadAverage().c_str());
-  PrintTable(rows);
+  if (!rows.empty()) PrintTable(rows);
   PrintTwoCore(twoCore);
   std::filesystem::remove_all(dir);
   return 0;

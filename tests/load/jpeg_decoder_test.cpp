@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "byte_source.h"
 #include "decode_limits.h"
 #include "errors.h"
+#include "jpeg_segments.h"
 #include "jpeg_test_files.h"
 #include "load_picture.h"
 #include "load_test_support.h"
@@ -265,6 +270,157 @@ TEST(JpegDecoderTest, AnOrdinaryProgressiveFileAsLargeAsARefusedOneLoads) {
   EXPECT_EQ(image.size(), QSize(side, side));
   EXPECT_EQ(image.pixel(side - 1, side - 1), qRgb(128, 128, 128));
 }
+
+// ---- Where a decode on two cores looks in the file ------------------------
+
+using ByteList = std::vector<std::uint8_t>;
+
+// Data of n bytes that holds no 0xff.
+ByteList Data(std::size_t n) { return ByteList(n, 0x5a); }
+
+ByteList Joined(std::initializer_list<ByteList> parts) {
+  ByteList all;
+  for (const ByteList& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct RestartScanCase {
+  const char* label;
+  std::function<ByteList()> data;  // the coded data from offset 0
+  long long count;
+  std::optional<std::uint64_t> after;  // just past the count-th marker, or none
+};
+
+void PrintTo(const RestartScanCase& row, std::ostream* os) { *os << row.label; }
+
+class AfterRestartMarkerTest : public ::testing::TestWithParam<RestartScanCase> {};
+
+TEST_P(AfterRestartMarkerTest, FindsTheMarkerOnlyWhenAllBeforeItAreInTurn) {
+  const ByteList data = GetParam().data();
+  MemorySource source(data);
+  EXPECT_EQ(AfterRestartMarker(source, 0, GetParam().count), GetParam().after);
+}
+
+const RestartScanCase kRestartScanCases[] = {
+    {"first",
+     [] {
+       return Joined({Data(10), {0xff, 0xd0}, Data(5)});
+     },
+     1, 12},
+    {"second",
+     [] {
+       return Joined({Data(10), {0xff, 0xd0}, Data(5), {0xff, 0xd1}, Data(5)});
+     },
+     2, 19},
+    {"stuffed_ff_is_data",
+     [] {
+       return Joined({{0xff, 0x00, 0xff, 0x00}, {0xff, 0xd0}});
+     },
+     1, 6},
+    {"fill_bytes_before_the_code",
+     [] {
+       return Joined({Data(3), {0xff, 0xff, 0xff, 0xd0}});
+     },
+     1, 7},
+    {"numbers_wrap_after_rst7",
+     [] {
+       ByteList all;
+       for (int i = 0; i < 9; ++i) all = Joined({all, Data(2), {0xff, static_cast<std::uint8_t>(0xd0 + i % 8)}});
+       return all;
+     },
+     9, 36},
+    {"across_a_piece",
+     [] {
+       return Joined({Data(SourceCursor::kPieceBytes - 1), {0xff, 0xd0}});
+     },
+     1, SourceCursor::kPieceBytes + 1},
+    {"fill_across_a_piece",
+     [] {
+       return Joined({Data(SourceCursor::kPieceBytes - 2), {0xff, 0xff, 0xff, 0xd0}});
+     },
+     1, SourceCursor::kPieceBytes + 2},
+    {"out_of_turn",
+     [] {
+       return Joined({Data(4), {0xff, 0xd1}});
+     },
+     1, std::nullopt},
+    {"one_missing",
+     [] {
+       return Joined({Data(4), {0xff, 0xd0}, Data(4), {0xff, 0xd2}});
+     },
+     2, std::nullopt},
+    {"another_marker_first",
+     [] {
+       return Joined({Data(4), {0xff, 0xd9}, {0xff, 0xd0}});
+     },
+     1, std::nullopt},
+    {"end_first",
+     [] {
+       return Joined({Data(4), {0xff, 0xd0}, Data(4)});
+     },
+     2, std::nullopt},
+    {"ends_in_an_ff",
+     [] {
+       return Joined({Data(4), {0xff}});
+     },
+     1, std::nullopt},
+    {"none_asked",
+     [] {
+       return Joined({Data(4), {0xff, 0xd0}});
+     },
+     0, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AfterRestartMarkerTest, ::testing::ValuesIn(kRestartScanCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct FrameHeightCase {
+  const char* label;
+  std::function<QByteArray()> make;
+  bool found;  // the frame header's height, or nothing
+};
+
+void PrintTo(const FrameHeightCase& row, std::ostream* os) { *os << row.label; }
+
+class FrameHeightAtTest : public ::testing::TestWithParam<FrameHeightCase> {};
+
+TEST_P(FrameHeightAtTest, FindsTheFrameHeaderBeforeTheScan) {
+  const QByteArray file = GetParam().make();
+  MemorySource source(Bytes(file));
+  const qsizetype scan = file.indexOf(QByteArray("\xff\xda", 2));
+  ASSERT_GT(scan, 0);
+  const std::optional<std::uint64_t> at = FrameHeightAt(source, static_cast<std::uint64_t>(scan));
+  if (!GetParam().found) {
+    EXPECT_EQ(at, std::nullopt);
+    return;
+  }
+  const qsizetype frame = testing::FrameHeaderAt(file);
+  ASSERT_GT(frame, 0);
+  // Marker (2), length (2), precision (1).
+  EXPECT_EQ(at, static_cast<std::uint64_t>(frame + 5));
+}
+
+QByteArray WithGarbageAfterStart(const QByteArray& jpeg) {
+  QByteArray file = jpeg;
+  return file.insert(2, "\x12\x34");
+}
+
+const FrameHeightCase kFrameHeightCases[] = {
+    {"written_by_libjpeg", [] { return Recipe({}); }, true},
+    {"after_an_exif_segment", [] { return testing::WithSegment(Recipe({}), 0xe1, testing::ExifPayload(6, true)); },
+     true},
+    // Past the first piece the reader holds, and all 0xff inside.
+    {"after_comments_of_fill_bytes",
+     [] {
+       const QByteArray fill(40000, '\xff');
+       return testing::WithSegment(testing::WithSegment(Recipe({}), 0xfe, fill), 0xfe, fill);
+     },
+     true},
+    {"garbage_between_segments", [] { return WithGarbageAfterStart(Recipe({})); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Headers, FrameHeightAtTest, ::testing::ValuesIn(kFrameHeightCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace morlinde::load

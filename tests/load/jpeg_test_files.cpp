@@ -106,6 +106,7 @@ bool RunEncoder(jpeg_compress_struct& cinfo, EncoderErrors& errors, const JpegRe
   }
   cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
   cinfo.restart_interval = static_cast<unsigned int>(recipe.restart_blocks);
+  cinfo.restart_in_rows = recipe.restart_rows;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
@@ -217,6 +218,37 @@ QByteArray DeclaringSize(QByteArray jpeg, int width, int height) {
   jpeg[at + 6] = static_cast<char>(height & 0xff);
   jpeg[at + 7] = static_cast<char>((width >> 8) & 0xff);
   jpeg[at + 8] = static_cast<char>(width & 0xff);
+  return jpeg;
+}
+
+std::vector<qsizetype> RestartMarkers(const QByteArray& jpeg) {
+  const qsizetype scan = jpeg.indexOf(QByteArray("\xff\xda", 2));
+  if (scan < 0) throw std::runtime_error("no scan in the test JPEG");
+  const int length = (static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]);
+  std::vector<qsizetype> markers;
+  for (qsizetype at = scan + 2 + length; at + 1 < jpeg.size(); ++at) {
+    if (static_cast<unsigned char>(jpeg[at]) != 0xff) continue;
+    const int code = static_cast<unsigned char>(jpeg[at + 1]);
+    if (code >= 0xd0 && code <= 0xd7) markers.push_back(at);
+    ++at;
+  }
+  return markers;
+}
+
+QByteArray WithIntervalsZeroed(QByteArray jpeg, qsizetype first, qsizetype end) {
+  const std::vector<qsizetype> markers = RestartMarkers(jpeg);
+  if (first < 1 || end > static_cast<qsizetype>(markers.size())) throw std::runtime_error("no such restart interval");
+  for (qsizetype i = first; i < end; ++i) {
+    for (qsizetype at = markers[i - 1] + 2; at < markers[i]; ++at) jpeg[at] = 0;
+  }
+  return jpeg;
+}
+
+QByteArray WithRestartMarker(QByteArray jpeg, qsizetype index, int code) {
+  const std::vector<qsizetype> markers = RestartMarkers(jpeg);
+  if (index >= static_cast<qsizetype>(markers.size())) throw std::runtime_error("no such restart marker");
+  if (code < 0) return jpeg.remove(markers[index], 2);
+  jpeg[markers[index] + 1] = static_cast<char>(0xd0 + code);
   return jpeg;
 }
 

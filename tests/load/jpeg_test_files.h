@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
 namespace morlinde::imageio::testing {
 
@@ -25,6 +26,7 @@ struct JpegRecipe {
   bool progressive = false;  // libjpeg's usual scan script
   bool arithmetic = false;
   int restart_blocks = 0;  // restart interval in MCUs, 0 for none
+  int restart_rows = 0;    // restart interval in rows of MCUs, 0 for none
   // More than 0: a progressive grey picture of exactly this many scans (64
   // to 694), one coefficient per scan with successive approximation.
   int scans = 0;
@@ -51,6 +53,19 @@ qsizetype FrameHeaderAt(const QByteArray& jpeg);
 
 // The file with its frame header declaring width x height.
 QByteArray DeclaringSize(QByteArray jpeg, int width, int height);
+
+// Where each restart marker of the first scan begins (its 0xff), in order.
+std::vector<qsizetype> RestartMarkers(const QByteArray& jpeg);
+
+// The file with the coded data of restart intervals first to end - 1
+// replaced by zero bytes of the same length, interval i being the data
+// between markers i - 1 and i (so first >= 1): each such interval decodes
+// wrong and ends too early or too late, a warning each.
+QByteArray WithIntervalsZeroed(QByteArray jpeg, qsizetype first, qsizetype end);
+
+// The file with restart marker `index` made RSTn, or taken out when code
+// is -1.
+QByteArray WithRestartMarker(QByteArray jpeg, qsizetype index, int code);
 
 // A header that promises restart markers every block, then data in which
 // every restart marker is the wrong one, so libjpeg resynchronises (and

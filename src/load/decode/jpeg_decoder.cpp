@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +42,13 @@ namespace {
 // Rows handed to libjpeg per call; it fills as many as it has ready.
 constexpr int kRowsPerCall = 16;
 
-// The share of rows the first core decodes when two split a picture.
-constexpr double kTopShare = 0.6;
+// The share of rows the first core decodes when two split a picture.  The
+// second walks the coded data of the first's rows before its own, about a
+// tenth of the work of decoding them, unless it can start at a restart
+// marker; the first also tells the sink of every row.  Measured on a 6000
+// x 4000 photo at quality 90, these have both cores busy for as long.
+constexpr double kTopShare = 0.56;
+constexpr double kRestartTopShare = 0.5;
 
 // Everything the library's callbacks reach.  It outlives every setjmp frame
 // and is the only place the library writes through to us.
@@ -74,6 +82,23 @@ struct JpegSession {
   long long blocks_allowed = 0;
   int warnings = 0;  // damaged-data warnings so far
   char first_warning[JMSG_LENGTH_MAX] = {};
+  // On two cores each part decodes a row of blocks or two of the other's;
+  // the damage it finds in rows of blocks [owned_begin, owned_end) of the
+  // picture is its own, so that the parts' sum is what one core finds.
+  // row_offset is the picture's row of blocks at the decompressor's first.
+  long long owned_begin = 0;
+  long long owned_end = std::numeric_limits<long long>::max();
+  long long row_offset = 0;
+  int owned_warnings = 0;
+  bool counting = true;  // false while a second decompressor rereads the header
+  // A second decompressor that starts at a restart marker (see
+  // ReadRestartedPixels) reads the file with the frame's height replaced,
+  // and takes the markers as numbered from there.
+  bool patching = false;
+  std::uint64_t patch_at = 0;
+  std::uint8_t patch[2] = {};
+  int restart_shift = 0;
+  std::vector<std::uint8_t> dropped_row;  // where the rows it decodes only for their context go
   char failure[JMSG_LENGTH_MAX + 160] = {};
 };
 
@@ -87,15 +112,22 @@ void OnError(j_common_ptr cinfo) {
   Stop(session);
 }
 
+void SayDamaged(JpegSession& session) {
+  std::snprintf(session.failure, sizeof session.failure, "the coded data is damaged in more than %d places",
+                kMaxJpegWarnings);
+}
+
 void OnMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;  // trace output
   JpegSession& session = SessionOf(cinfo);
+  if (!session.counting) return;  // the first decompressor heard the header's warnings
   ++cinfo->err->num_warnings;
   if (session.first_warning[0] == '\0') cinfo->err->format_message(cinfo, session.first_warning);
   if (cinfo->err->msg_code == JWRN_JPEG_EOF) return;  // the rest decodes grey
+  const long long row = reinterpret_cast<j_decompress_ptr>(cinfo)->input_iMCU_row + session.row_offset;
+  if (row >= session.owned_begin && row < session.owned_end) ++session.owned_warnings;
   if (++session.warnings > kMaxJpegWarnings) {
-    std::snprintf(session.failure, sizeof session.failure, "the coded data is damaged in more than %d places",
-                  kMaxJpegWarnings);
+    SayDamaged(session);
     Stop(session);
   }
 }
@@ -155,12 +187,17 @@ boolean FillInput(j_decompress_ptr cinfo) {
   JpegSession& session = SessionOf(reinterpret_cast<j_common_ptr>(cinfo));
   static const JOCTET kEnd[2] = {0xff, JPEG_EOI};
   std::size_t got = 0;
+  const std::uint64_t at = session.file.Offset();
   if (!session.at_end) {
     try {
       got = session.file.Read(session.piece);
     } catch (const DecodeError& e) {
       session.read_failure = e.what();
     }
+  }
+  for (std::uint64_t i = 0; session.patching && i < 2; ++i) {
+    const std::uint64_t where = session.patch_at + i;
+    if (where >= at && where < at + got) session.piece[where - at] = session.patch[i];
   }
   if (!session.read_failure.empty()) {
     std::snprintf(session.failure, sizeof session.failure, "%s", session.read_failure.c_str());
@@ -195,6 +232,19 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
 }
 
 void TermSource(j_decompress_ptr) {}
+
+// For a decompressor that starts at a restart marker: the marker it asks
+// for is the file's restart_shift further on.  The expected one passes as
+// it would have; any other gets libjpeg's own recovery with the file's
+// numbers, so that the decode goes on as it goes on one core.
+boolean ResyncShifted(j_decompress_ptr cinfo, int desired) {
+  const int wanted = (desired + SessionOf(reinterpret_cast<j_common_ptr>(cinfo)).restart_shift) & 7;
+  if (cinfo->unread_marker == JPEG_RST0 + wanted) {
+    cinfo->unread_marker = 0;
+    return TRUE;
+  }
+  return jpeg_resync_to_restart(cinfo, wanted);
+}
 
 // Copies up to out.size() bytes of the segment in hand; fewer at the end of
 // the file.
@@ -317,12 +367,53 @@ bool ReadPixels(JpegSession& session, PictureSink& sink, JDIMENSION end = 0) {
   return true;
 }
 
+// What the two parts of a decode on two cores tell each other.
+struct TwoCoreProgress {
+  // The top part failed or was abandoned: the bottom one stops.
+  std::atomic<bool> stop{false};
+  // The rows of the picture the bottom part has written from the split on
+  // (the row below them), with kBottomOver set once it has returned, so
+  // that the first core can report them to the sink as they come.
+  std::atomic<std::uint64_t> ready{0};
+  static constexpr std::uint64_t kBottomOver = std::uint64_t{1} << 32;
+
+  void Written(JDIMENSION below) {
+    ready.store(below, std::memory_order_release);
+    ready.notify_one();
+  }
+  void Over() {
+    ready.fetch_or(kBottomOver, std::memory_order_release);
+    ready.notify_one();
+  }
+};
+
+// The rows from the decompressor's next one to its last, straight into the
+// raster's rows `offset` further down, for the bottom part of a decode on
+// two cores.  Called within a setjmp frame.
+bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, TwoCoreProgress& progress) {
+  j_decompress_ptr cinfo = &session.cinfo;
+  const JDIMENSION height = cinfo->output_height;
+  while (cinfo->output_scanline < height) {
+    if (progress.stop.load(std::memory_order_relaxed)) return true;  // the top part failed: its reason counts
+    const JDIMENSION y = cinfo->output_scanline;
+    JSAMPROW rows[kRowsPerCall];
+    const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - y);
+    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = sink.RowAt(static_cast<int>(offset + y + i));
+    if (jpeg_read_scanlines(cinfo, rows, wanted) == 0) {
+      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", offset + y);
+      return false;
+    }
+    progress.Written(offset + cinfo->output_scanline);
+  }
+  return true;
+}
+
 // The bottom part of a decode on two cores, on the second core: its own
 // decompressor over the same file skips the rows above `first` (libjpeg
 // still walks their coded data, but neither transforms nor converts them)
 // and decodes the rest straight into the raster's rows.  It never tells the
-// sink: the statistics hear of its rows once both parts are done.
-bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, const std::atomic<bool>& stop) {
+// sink: the first core reports its rows as they are written.
+bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, TwoCoreProgress& progress) {
   if (setjmp(session.jump)) return false;
   j_decompress_ptr cinfo = &session.cinfo;
   jpeg_start_decompress(cinfo);
@@ -330,19 +421,35 @@ bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first,
     std::snprintf(session.failure, sizeof session.failure, "the decoder stopped before row %u", first);
     return false;
   }
-  const JDIMENSION height = cinfo->output_height;
-  while (cinfo->output_scanline < height) {
-    if (stop.load(std::memory_order_relaxed)) return true;  // the top part failed: its reason counts
-    const JDIMENSION y = cinfo->output_scanline;
+  return ReadRowsBelow(session, sink, 0, progress);
+}
+
+// The bottom part on the second core when it starts at a restart marker
+// (see StartAtRestart): its decompressor takes the picture's row `offset`
+// for its first.  Its first row of blocks is the top of its picture, where
+// the upsampling lacks the rows above that one core reads; those `dropped`
+// rows are the top part's, and only give the rows below their context.
+bool ReadRestartedPixels(JpegSession& session, PictureSink& sink, JDIMENSION offset, JDIMENSION dropped,
+                         TwoCoreProgress& progress) {
+  if (setjmp(session.jump)) return false;
+  j_decompress_ptr cinfo = &session.cinfo;
+  session.counting = true;
+  jpeg_start_decompress(cinfo);
+  if (static_cast<std::size_t>(cinfo->output_width) * cinfo->output_components > session.dropped_row.size()) {
+    std::snprintf(session.failure, sizeof session.failure, "the second decoder disagreed on the width");
+    return false;
+  }
+  while (cinfo->output_scanline < dropped) {
     JSAMPROW rows[kRowsPerCall];
-    const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - y);
-    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = sink.RowAt(static_cast<int>(y + i));
+    const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, dropped - cinfo->output_scanline);
+    for (JDIMENSION i = 0; i < wanted; ++i) rows[i] = session.dropped_row.data();
     if (jpeg_read_scanlines(cinfo, rows, wanted) == 0) {
-      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", y);
+      std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u",
+                    offset + cinfo->output_scanline);
       return false;
     }
   }
-  return true;
+  return ReadRowsBelow(session, sink, offset, progress);
 }
 
 // The library's sentences start with a capital; ours do not, unless the
@@ -402,20 +509,155 @@ void CheckSizeExplained(const jpeg_decompress_struct& cinfo, const ByteSource& f
   }
 }
 
-// Where a decode splits between two cores, or 0 for one core.  Only a
-// baseline picture written straight into the raster, large enough to repay
-// a second decompressor: a progressive one decodes all its scans before
-// the first row.  The second core also walks the coded data of the rows it
-// skips, about a third of the work of decoding them, so the top part is the
-// larger one: both parts then take about as long.  The split lies on a
-// boundary of the rows of blocks, where the decoder's context starts afresh.
-JDIMENSION TwoCoreSplit(const jpeg_decompress_struct& cinfo, const PictureSink& sink) {
+// Where a decode splits between two cores.
+struct SplitPlan {
+  JDIMENSION split = 0;  // the first row of the bottom part; 0 for one core
+  // When the bottom part starts at a restart marker: the row of blocks its
+  // decompressor starts at (one above the split), the restart markers
+  // above that row, where the scan's coded data begins and where the
+  // frame's height lies in the file.  restart_row is 0 otherwise.
+  JDIMENSION restart_row = 0;
+  long long markers = 0;
+  std::uint64_t data_at = 0;
+  std::uint64_t height_at = 0;
+  // What the second decompressor must read the same way, copied here so
+  // that its thread never reads the first's state.
+  JDIMENSION row_of_blocks = 0;
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  int components = 0;
+  int components_in_scan = 0;
+  unsigned restart_interval = 0;
+  J_COLOR_SPACE output = JCS_UNKNOWN;
+  long long blocks_allowed = 0;
+};
+
+JDIMENSION RowOfBlocks(const jpeg_decompress_struct& cinfo) {
+  return 8 * static_cast<JDIMENSION>(cinfo.max_v_samp_factor);
+}
+
+// A file of one scan holding every component, with restart markers, can be
+// decoded from any restart interval on without the data before it: the
+// predictions start afresh there.  Such an interval must begin a row of
+// blocks near the middle.  Fills plan, or says no.
+bool PlanRestartSplit(JpegSession& session, SplitPlan& plan) {
+  const jpeg_decompress_struct& cinfo = session.cinfo;
+  if (cinfo.restart_interval == 0 || cinfo.comps_in_scan != cinfo.num_components || session.at_end) return false;
+  const long long rowOfBlocks = RowOfBlocks(cinfo);
+  const long long height = cinfo.image_height;
+  // MCUs in a row of blocks, as libjpeg counts them: a scan of one
+  // component has an MCU per block.
+  const jpeg_component_info& first = *cinfo.cur_comp_info[0];
+  const long long blockWidth = 8LL * cinfo.max_h_samp_factor;
+  const long long mcus = cinfo.comps_in_scan == 1
+                             ? static_cast<long long>(first.width_in_blocks) * first.v_samp_factor
+                             : (static_cast<long long>(cinfo.image_width) + blockWidth - 1) / blockWidth;
+  // Rows of blocks from one interval that starts a row to the next.
+  const long long every = cinfo.restart_interval / std::gcd<long long>(cinfo.restart_interval, mcus);
+  const double wanted = static_cast<double>(height) * kRestartTopShare / static_cast<double>(rowOfBlocks) - 1;
+  const long long start = std::llround(wanted / static_cast<double>(every)) * every;
+  const long long split = (start + 1) * rowOfBlocks;
+  // Far from the middle, walking the data from the top does better.
+  if (start < 1 || split * 10 < height * 3 || split * 10 > height * 7) return false;
+  plan.data_at = session.file.Offset() - session.source_manager.bytes_in_buffer;
+  try {
+    const std::optional<std::uint64_t> at = FrameHeightAt(session.file.Source(), plan.data_at);
+    std::uint8_t stored[2] = {};
+    if (!at || session.file.Source().Read(*at, stored) != 2 ||
+        ((stored[0] << 8) | stored[1]) != static_cast<int>(height)) {
+      return false;
+    }
+    plan.height_at = *at;
+  } catch (const DecodeError&) {
+    return false;  // one core reads the file and says why
+  }
+  plan.split = static_cast<JDIMENSION>(split);
+  plan.restart_row = static_cast<JDIMENSION>(start);
+  plan.markers = start * mcus / cinfo.restart_interval;
+  plan.row_of_blocks = static_cast<JDIMENSION>(rowOfBlocks);
+  plan.width = cinfo.image_width;
+  plan.height = cinfo.image_height;
+  plan.components = cinfo.num_components;
+  plan.components_in_scan = cinfo.comps_in_scan;
+  plan.restart_interval = cinfo.restart_interval;
+  plan.output = cinfo.out_color_space;
+  plan.blocks_allowed = session.blocks_allowed;
+  return true;
+}
+
+// Only a baseline picture written straight into the raster, large enough to
+// repay a second decompressor: a progressive one decodes all its scans
+// before the first row.  Unless the second core can start at a restart
+// marker, it walks the coded data of the rows it skips, so the top part is
+// the larger one (see kTopShare).  The split lies on a boundary of the rows
+// of blocks, where the decoder's context starts afresh.
+SplitPlan TwoCoreSplit(JpegSession& session, const PictureSink& sink) {
+  const jpeg_decompress_struct& cinfo = session.cinfo;
   constexpr long long kMinPixels = 1 << 20;
-  if (sink.Threads() < 2 || !sink.Direct() || cinfo.progressive_mode || cinfo.buffered_image) return 0;
-  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < kMinPixels) return 0;
-  const JDIMENSION rowOfBlocks = 8 * static_cast<JDIMENSION>(cinfo.max_v_samp_factor);
-  const JDIMENSION split = static_cast<JDIMENSION>(cinfo.image_height * kTopShare) / rowOfBlocks * rowOfBlocks;
-  return split > 0 && split < cinfo.image_height ? split : 0;
+  if (sink.Threads() < 2 || !sink.Direct() || cinfo.progressive_mode || cinfo.buffered_image) return {};
+  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < kMinPixels) return {};
+  SplitPlan plan;
+  if (PlanRestartSplit(session, plan)) return plan;
+  const JDIMENSION rowOfBlocks = RowOfBlocks(cinfo);
+  plan.split = static_cast<JDIMENSION>(cinfo.image_height * kTopShare) / rowOfBlocks * rowOfBlocks;
+  if (plan.split >= cinfo.image_height) plan.split = 0;
+  return plan;
+}
+
+// Once the top part is done, the first core tells the sink of the bottom
+// part's rows as the second writes them, so that the statistics count them
+// meanwhile instead of after it.  False when the load was abandoned.
+bool FollowBottom(PictureSink& sink, JDIMENSION split, TwoCoreProgress& progress) {
+  JDIMENSION told = split;
+  for (;;) {
+    const std::uint64_t now = progress.ready.load(std::memory_order_acquire);
+    const auto written = static_cast<JDIMENSION>(now & (TwoCoreProgress::kBottomOver - 1));
+    for (; told < written; ++told) sink.RowDone(static_cast<int>(told));
+    if (now & TwoCoreProgress::kBottomOver) return true;
+    if (sink.Abandoned()) return false;
+    progress.ready.wait(now, std::memory_order_acquire);
+  }
+}
+
+// Sets up `bottom`, a fresh session over the same file, to decode from the
+// start of the plan's row of blocks as if it were the picture's first: it
+// reads the header with the frame's height cut by the rows above, then the
+// coded data from just after the restart marker that ends them, taking the
+// markers as numbered from there.  False when the file does not allow it
+// after all; then the bottom part walks the data from the top.
+bool StartAtRestart(JpegSession& bottom, const SplitPlan& plan) {
+  try {
+    const std::optional<std::uint64_t> after = AfterRestartMarker(bottom.file.Source(), plan.data_at, plan.markers);
+    if (!after) return false;
+    const JDIMENSION height = plan.height - plan.restart_row * plan.row_of_blocks;
+    bottom.patching = true;
+    bottom.patch_at = plan.height_at;
+    bottom.patch[0] = static_cast<std::uint8_t>(height >> 8);
+    bottom.patch[1] = static_cast<std::uint8_t>(height & 0xff);
+    bottom.counting = false;
+    bottom.dropped_row.resize(static_cast<std::size_t>(plan.width) * 4);
+    if (!ReadHeader(bottom)) return false;
+    const jpeg_decompress_struct& b = bottom.cinfo;
+    const std::uint64_t dataAt = bottom.file.Offset() - bottom.source_manager.bytes_in_buffer;
+    if (bottom.at_end || dataAt != plan.data_at || b.image_height != height || b.image_width != plan.width ||
+        b.num_components != plan.components || b.comps_in_scan != plan.components_in_scan ||
+        b.restart_interval != plan.restart_interval || b.progressive_mode) {
+      return false;
+    }
+    bottom.source_manager.bytes_in_buffer = 0;
+    bottom.file.Seek(*after);
+    bottom.source_manager.resync_to_restart = ResyncShifted;
+    bottom.restart_shift = static_cast<int>(plan.markers % 8);
+    bottom.row_offset = plan.restart_row;
+    bottom.owned_begin = plan.restart_row + 1;
+    bottom.cinfo.out_color_space = plan.output;
+    bottom.blocks_allowed = plan.blocks_allowed;
+    return true;
+  } catch (const DecodeError&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -440,25 +682,61 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
   format.height = static_cast<int>(cinfo.image_height);
   format.layout = plan.layout;
   sink.Begin(format);
-  const JDIMENSION split = TwoCoreSplit(cinfo, sink);
-  if (split == 0) {
+  const SplitPlan parts = TwoCoreSplit(session, sink);
+  if (parts.split == 0) {
     if (!ReadPixels(session, sink)) Fail(session);
     return;
   }
   // Two cores: the bottom rows on a thread of their own, the top ones here.
-  JpegSession bottom(file);
-  if (!ReadHeader(bottom)) Fail(bottom);
-  bottom.cinfo.out_color_space = plan.library;
-  bottom.blocks_allowed = session.blocks_allowed;
-  std::atomic<bool> stop{false};
+  const JDIMENSION split = parts.split;
+  std::optional<JpegSession> restarted;
+  if (parts.restart_row > 0) {
+    restarted.emplace(file);
+    session.owned_end = parts.restart_row + 1;
+  }
+  JpegSession skipping(file);
+  skipping.blocks_allowed = session.blocks_allowed;
+  TwoCoreProgress progress;
   bool bottomDone = false;
-  std::thread helper([&] { bottomDone = ReadBottomPixels(bottom, sink, split, stop); });
+  bool fromRestart = false;
+  std::thread helper([&] {
+    struct Over {
+      TwoCoreProgress& progress;
+      ~Over() { progress.Over(); }
+    } over{progress};
+    if (restarted && StartAtRestart(*restarted, parts)) {
+      fromRestart = true;
+      bottomDone =
+          ReadRestartedPixels(*restarted, sink, parts.restart_row * parts.row_of_blocks, parts.row_of_blocks, progress);
+      return;
+    }
+    if (!ReadHeader(skipping)) return;
+    skipping.cinfo.out_color_space = plan.library;
+    bottomDone = ReadBottomPixels(skipping, sink, split, progress);
+  });
   const bool topDone = ReadPixels(session, sink, split);
-  if (!topDone) stop.store(true, std::memory_order_relaxed);
+  const bool followed = topDone && FollowBottom(sink, split, progress);
+  if (!followed) progress.stop.store(true, std::memory_order_relaxed);
   helper.join();
   if (!topDone) Fail(session);
-  if (!bottomDone) Fail(bottom);
-  for (JDIMENSION y = split; y < cinfo.output_height; ++y) sink.RowDone(static_cast<int>(y));
+  if (!followed) {
+    std::snprintf(session.failure, sizeof session.failure, "the decode was abandoned below row %u", split);
+    Fail(session);
+  }
+  if (fromRestart) {
+    // One core meets the damage of the top rows first, and stops once the
+    // two parts' damage together is too much.
+    JpegSession& bottom = *restarted;
+    if (session.first_warning[0] != '\0')
+      std::memcpy(bottom.first_warning, session.first_warning, sizeof bottom.first_warning);
+    if (session.owned_warnings + bottom.owned_warnings > kMaxJpegWarnings) {
+      SayDamaged(bottom);
+      Fail(bottom);
+    }
+    if (!bottomDone) Fail(bottom);
+  } else if (!bottomDone) {
+    Fail(skipping);
+  }
 }
 
 }  // namespace morlinde::load

@@ -2,12 +2,16 @@
 #pragma once
 
 // The metadata segments a JPEG decode keeps: where the first EXIF block and
-// the colour profile's pieces lie in the file.  Toolkit-free.
+// the colour profile's pieces lie in the file; and the two places a decode
+// on two cores looks up in the file itself.  Toolkit-free.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "byte_source.h"
 
 namespace morlinde::load {
 
@@ -39,5 +43,17 @@ struct JpegSegments {
 // from 1 to the count is there once; joined in number order.  Empty when
 // there is no profile, the pieces break a rule, or it has no bytes.
 std::vector<std::uint8_t> JoinIccProfile(const JpegSegments& segments);
+
+// Where the frame header's two bytes of height lie, found by walking the
+// segments from just after the start marker up to `end` (where the first
+// scan's coded data begins).  nullopt unless the segments lie back to back,
+// each a marker and a length, as libjpeg reads them without a warning.
+std::optional<std::uint64_t> FrameHeightAt(ByteSource& file, std::uint64_t end);
+
+// Just past the count-th restart marker (count >= 1) of the coded data
+// that begins at `from`, when the markers up to it are RST0, RST1, ... in
+// turn and nothing else: no other marker, and not the end of the file.
+// Otherwise nullopt.  Reads the bytes once, a piece at a time.
+std::optional<std::uint64_t> AfterRestartMarker(ByteSource& file, std::uint64_t from, long long count);
 
 }  // namespace morlinde::load

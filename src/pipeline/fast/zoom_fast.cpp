@@ -28,8 +28,17 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
   const auto convert = [&kernels, &plan](const std::uint8_t* line, double* slot) {
     kernels.convertRow(line, plan.srcBegin, plan.srcEnd, plan.W, slot);
   };
+  // Enlargement by source pixel: source rows as three planes of doubles,
+  // made once per band and shared by the output rows that read them.
+  const bool bySets = kernels.zoomSets != nullptr && !plan.sets.Empty();
+  const ZoomSetTable setTable = plan.sets.View();
+  const auto planes = [&kernels, &setTable, W = plan.W](const std::uint8_t* line, double* slot) {
+    kernels.zoomSetsRow(line, W, setTable, slot);
+  };
+  std::optional<RowRing<decltype(planes)>> planeRows;
+  if (bySets) planeRows.emplace(static_cast<std::size_t>(setTable.stride) * 3, planes);
   std::optional<RowRing<decltype(convert)>> converted;
-  if (plan.convertRows && !plan.uniform && !sideBySide)
+  if (plan.convertRows && !plan.uniform && !sideBySide && !bySets)
     converted.emplace(static_cast<std::size_t>(plan.W) * 4, convert);
   // At 100 % the taps of the first interior column start n / 2 - 1 source
   // pixels left of its own; the uniform taps read plain byte values.
@@ -48,9 +57,14 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
       std::memset(out, 128, static_cast<std::size_t>(width) * 3);
       continue;
     }
+    const std::int32_t* qy = plan.rows.q.data() + static_cast<std::size_t>(r) * n;
+    if (plan.m.method == Interpolation::Nearest && r > rowBegin && plan.rows.span.Contains(r - 1) && qy[-1] == qy[0]) {
+      // The row before read the same source row: same bytes, shifted already.
+      std::memcpy(out, output.ScanLine(r - 1), static_cast<std::size_t>(width) * 3);
+      continue;
+    }
     std::memset(out, 128, static_cast<std::size_t>(cols.begin) * 3);
     std::memset(out + 3 * cols.end, 128, static_cast<std::size_t>(width - cols.end) * 3);
-    const std::int32_t* qy = plan.rows.q.data() + static_cast<std::size_t>(r) * n;
     for (int k = 0; k < n; ++k) b.Line[k] = source.ScanLine(qy[k]);
     const double* wy = plan.rows.w.data() + static_cast<std::size_t>(r) * n;
 
@@ -82,6 +96,9 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
         out[3 * c + 1] = G;
         out[3 * c + 2] = R;
       }
+    } else if (bySets) {
+      for (int k = 0; k < n; ++k) rows[k] = planeRows->Row(b.Line[k], qy[k]);
+      kernels.zoomSets(n, rows, wy, setTable, out);
     } else if (sideBySide) {
       kernels.zoomSpanLanes(n, b.Line, wy, laneTable, cols.begin, cols.end, out);
     } else if (converted) {

@@ -98,6 +98,12 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
       }
     } else if (bySets) {
       for (int k = 0; k < n; ++k) rows[k] = planeRows->Row(b.Line[k], qy[k]);
+      // The source row after the block's is the next one to convert; asking
+      // for it now hides its trip from memory behind this row's sums.
+      if (qy[n - 1] + 1 < plan.H) {
+        const std::uint8_t* next = source.ScanLine(qy[n - 1] + 1);
+        for (int i = 3 * plan.srcBegin; i < 3 * plan.srcEnd; i += 64) __builtin_prefetch(next + i);
+      }
       kernels.zoomSets(n, rows, wy, setTable, out);
     } else if (sideBySide) {
       kernels.zoomSpanLanes(n, b.Line, wy, laneTable, cols.begin, cols.end, out);

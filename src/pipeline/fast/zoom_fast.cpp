@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zoom_fast.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -70,7 +71,12 @@ void ImgZoomFastRows(const ZoomPlan& plan, const ColourShiftTables* shift, const
 
     if (plan.m.method == Interpolation::Nearest) {
       const std::uint8_t* line = b.Line[0];
-      for (int c = cols.begin; c < cols.end; ++c) {
+      // Four bytes a pixel, the fourth overwritten by the next pixel, while
+      // both the source pixel and the output pixel have one after them.
+      const int wide = std::min(plan.wideEnd, cols.end - 1);
+      int c = cols.begin;
+      for (; c < wide; ++c) std::memcpy(out + 3 * c, line + 3 * plan.cols.q[c], 4);
+      for (; c < cols.end; ++c) {
         const std::uint8_t* p = line + 3 * plan.cols.q[c];
         out[3 * c] = p[0];
         out[3 * c + 1] = p[1];

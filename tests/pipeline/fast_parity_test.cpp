@@ -239,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, ZoomParityLarge, testing::ValuesIn(kKernelPaths
                          [](const testing::TestParamInfo<KernelPath>& i) { return PathTag(i.param); });
 
 // Enlargements, where the AVX-512 build computes by source pixel: groups of
-// eight source pixels with two or four output columns each, a last group
+// eight source pixels with two to eight output columns each, a last group
 // of one to a few columns (the whole-vector stores before it must not reach
 // past it), the picture's edges clamped on either side, areas that start
 // inside a source pixel, wider than the picture or one column wide, a
-// source of one column, and ratios just above 100 % and above 400 %, where
+// source of one column, and ratios just above 100 % and above 800 %, where
 // the plan takes the other paths.
 struct EnlargeCase {
   const char* name;
@@ -267,7 +267,11 @@ const EnlargeCase kEnlargeCases[] = {
     {"r400_oneColumnArea", 21, 13, 400, 0, 0, 1, 23},
     {"r400_widerThanPicture", 9, 7, 400, -5, -3, 61, 40},
     {"r401_fivePerPixel", 15, 9, 401, 0, 0, 61, 37},
+    {"r500_shortLastGroup", 23, 9, 500, 0, 0, 53, 31},
+    {"r600", 19, 8, 600, 2, -1, 97, 43},
+    {"r777_sevenOrEight", 13, 7, 777, -1, 0, 101, 47},
     {"r800", 11, 6, 800, 1, 1, 83, 45},
+    {"r801_ninePerPixel", 11, 6, 801, 0, 0, 89, 41},
     {"r400_oneSourceColumn", 1, 6, 400, 0, 0, 9, 25},
     {"r187_twoSourceColumns", 2, 4, 187, 0, 0, 6, 9},
 };
@@ -660,7 +664,7 @@ TEST(ZoomPlanSets, EveryColumnOnceWithItsOwnWeights) {
       const ZoomSetColumns& t = plan.sets;
       const int n = plan.m.n;
       const bool wanted =
-          row.method != Interpolation::Nearest && c.ratio <= 400 && plan.cols.span.begin < plan.cols.span.end;
+          row.method != Interpolation::Nearest && c.ratio <= 800 && plan.cols.span.begin < plan.cols.span.end;
       ASSERT_EQ(!t.Empty(), wanted) << c.name << ", " << row.option;
       if (t.Empty()) continue;
       constexpr int L = ZoomSetTable::kLanes;

@@ -59,7 +59,7 @@ struct ZoomLaneTable {
 // pixels past the last group's first lane) but are never stored.
 struct ZoomSetTable {
   static constexpr int kLanes = 8;
-  int sets = 2;  // 2 or 4
+  int sets = 2;  // 2, 4 or 8
   int groups = 0;
   int first = 0;
   int length = 0;

@@ -166,9 +166,9 @@ void PlanSets(ZoomPlan& plan, int ratio) {
     if (k == 0) return;  // a source pixel between two columns: not an enlargement
     most = std::max(most, k);
   }
-  if (most > 4) return;
+  if (most > 8) return;
   ZoomSetColumns& t = plan.sets;
-  t.sets = most <= 2 ? 2 : 4;
+  t.sets = most <= 2 ? 2 : most <= 4 ? 4 : 8;
   t.groups = (pixels + L - 1) / L;
   // Element u of a converted row is source pixel first + u (clamped): lane 0
   // of group g reads its tap 0 at u = 8 g.

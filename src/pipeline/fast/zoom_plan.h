@@ -102,7 +102,7 @@ struct ZoomPlan {
   // more columns.
   ZoomLaneColumns lanes;
   // Filled instead of the lane tables for enlargements where every source
-  // pixel shows in at most four output columns (see PlanSets).
+  // pixel shows in at most eight output columns (see PlanSets).
   ZoomSetColumns sets;
   // Source columns [srcBegin, srcEnd) that any output pixel reads.
   int srcBegin = 0;

@@ -20,6 +20,7 @@
 #include "fast_kernels.h"
 #include "fast_options.h"
 #include "methods.h"
+#include "run_progress.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
 #include "smooth.h"
@@ -280,6 +281,8 @@ void PrintTo(const EnlargeCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoomParityEnlarge : public testing::TestWithParam<std::tuple<EnlargeCase, KernelPath>> {};
 
+// A run with progress hands each thread its rows in pieces of eight, which
+// share the rows they convert.
 TEST_P(ZoomParityEnlarge, SameBytesAsImgZoomForEveryMethodShiftAndThreadCount) {
   const auto& [c, kernelPath] = GetParam();
   SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
@@ -287,7 +290,9 @@ TEST_P(ZoomParityEnlarge, SameBytesAsImgZoomForEveryMethodShiftAndThreadCount) {
   int run = 0;
   for (const ZoomCase& zc : kZoomCases) {
     for (const ShiftCase& shift : {kShifts[0], kShifts[1]}) {
-      for (int threads = 1; threads <= 2; ++threads) {
+      for (int mode = 0; mode < 3; ++mode) {
+        const int threads = mode == 0 ? 1 : 2;
+        const bool inPieces = mode == 2;
         ++run;
         ViewerState s;
         FillPicture(s.bmp0, c.srcW, c.srcH, 300u + static_cast<std::uint32_t>(run));
@@ -298,9 +303,13 @@ TEST_P(ZoomParityEnlarge, SameBytesAsImgZoomForEveryMethodShiftAndThreadCount) {
         SetShift(s, shift);
         Raster24 expected(c.width, c.height), actual(c.width, c.height);
         ImgZoom(s, expected, c.srcW, c.srcH, c.width, c.height);
-        ImgZoomFast(PlanDisplay(s, c.srcW, c.srcH, c.width, c.height), s.bmp0, actual, threads);
-        ASSERT_EQ(FirstDifference(expected, actual), "") << zc.name << ", picture " << (run % 2 == 0 ? "noise" : "ramp")
-                                                         << ", CoefY " << shift.y << ", threads " << threads;
+        RunProgress progress([](std::int64_t, std::int64_t) { return true; });
+        progress.Begin(c.height);
+        ImgZoomFast(PlanDisplay(s, c.srcW, c.srcH, c.width, c.height), s.bmp0, actual, threads,
+                    inPieces ? &progress : nullptr);
+        ASSERT_EQ(FirstDifference(expected, actual), "")
+            << zc.name << ", picture " << (run % 2 == 0 ? "noise" : "ramp") << ", CoefY " << shift.y << ", threads "
+            << threads << (inPieces ? ", in pieces" : "");
       }
     }
   }

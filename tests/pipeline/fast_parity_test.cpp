@@ -20,6 +20,7 @@
 #include "fast_kernels.h"
 #include "fast_options.h"
 #include "methods.h"
+#include "run_progress.h"
 #include "sharpen.h"
 #include "sharpen_fast.h"
 #include "smooth.h"
@@ -237,6 +238,86 @@ TEST_P(ZoomParityLarge, ReductionAndEnlargementOfPhotoSizedPictures) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, ZoomParityLarge, testing::ValuesIn(kKernelPaths),
                          [](const testing::TestParamInfo<KernelPath>& i) { return PathTag(i.param); });
+
+// Enlargements, where the AVX-512 build computes by source pixel: groups of
+// eight source pixels with two to eight output columns each, a last group
+// of one to a few columns (the whole-vector stores before it must not reach
+// past it), the picture's edges clamped on either side, areas that start
+// inside a source pixel, wider than the picture or one column wide, a
+// source of one column, and ratios just above 100 % and above 800 %, where
+// the plan takes the other paths.
+struct EnlargeCase {
+  const char* name;
+  int srcW, srcH, ratio, dX, dY, width, height;
+};
+
+const EnlargeCase kEnlargeCases[] = {
+    {"r187_whole", 37, 23, 187, 0, 0, 70, 44},
+    {"r187_shortLastGroup", 61, 13, 187, 0, 0, 17, 9},
+    {"r187_offsetsInside", 61, 19, 187, 7, -3, 83, 31},
+    {"r187_pictureRightOfArea", 29, 17, 187, -11, 4, 90, 37},
+    {"r101_nearlyOne", 45, 9, 101, 2, 1, 44, 11},
+    {"r150_everyOther", 33, 21, 150, -1, 0, 53, 27},
+    {"r199", 27, 15, 199, 3, 3, 57, 29},
+    {"r200_exactHalves", 31, 11, 200, 0, -1, 63, 21},
+    {"r250_threeColumns", 23, 14, 250, 1, 0, 61, 33},
+    {"r333_threeOrFour", 19, 12, 333, -2, 2, 67, 41},
+    {"r399", 17, 9, 399, 0, 0, 69, 35},
+    {"r400_whole", 21, 13, 400, 0, 0, 84, 52},
+    {"r400_oneColumnLast", 21, 13, 400, 3, 0, 33, 19},
+    {"r400_oneColumnArea", 21, 13, 400, 0, 0, 1, 23},
+    {"r400_widerThanPicture", 9, 7, 400, -5, -3, 61, 40},
+    {"r401_fivePerPixel", 15, 9, 401, 0, 0, 61, 37},
+    {"r500_shortLastGroup", 23, 9, 500, 0, 0, 53, 31},
+    {"r600", 19, 8, 600, 2, -1, 97, 43},
+    {"r777_sevenOrEight", 13, 7, 777, -1, 0, 101, 47},
+    {"r800", 11, 6, 800, 1, 1, 83, 45},
+    {"r801_ninePerPixel", 11, 6, 801, 0, 0, 89, 41},
+    {"r400_oneSourceColumn", 1, 6, 400, 0, 0, 9, 25},
+    {"r187_twoSourceColumns", 2, 4, 187, 0, 0, 6, 9},
+};
+
+void PrintTo(const EnlargeCase& c, std::ostream* os) { *os << c.name; }
+
+class ZoomParityEnlarge : public testing::TestWithParam<std::tuple<EnlargeCase, KernelPath>> {};
+
+// A run with progress hands each thread its rows in pieces of eight, which
+// share the rows they convert.
+TEST_P(ZoomParityEnlarge, SameBytesAsImgZoomForEveryMethodShiftAndThreadCount) {
+  const auto& [c, kernelPath] = GetParam();
+  SKIP_UNLESS_THE_CPU_RUNS(kernelPath);
+  const KernelPathGuard guard(kernelPath);
+  int run = 0;
+  for (const ZoomCase& zc : kZoomCases) {
+    for (const ShiftCase& shift : {kShifts[0], kShifts[1]}) {
+      for (int mode = 0; mode < 3; ++mode) {
+        const int threads = mode == 0 ? 1 : 2;
+        const bool inPieces = mode == 2;
+        ++run;
+        ViewerState s;
+        FillPicture(s.bmp0, c.srcW, c.srcH, 300u + static_cast<std::uint32_t>(run));
+        s.Hokan = zc.hokan;
+        s.ratio = c.ratio;
+        s.dX = c.dX;
+        s.dY = c.dY;
+        SetShift(s, shift);
+        Raster24 expected(c.width, c.height), actual(c.width, c.height);
+        ImgZoom(s, expected, c.srcW, c.srcH, c.width, c.height);
+        RunProgress progress([](std::int64_t, std::int64_t) { return true; });
+        progress.Begin(c.height);
+        ImgZoomFast(PlanDisplay(s, c.srcW, c.srcH, c.width, c.height), s.bmp0, actual, threads,
+                    inPieces ? &progress : nullptr);
+        ASSERT_EQ(FirstDifference(expected, actual), "")
+            << zc.name << ", picture " << (run % 2 == 0 ? "noise" : "ramp") << ", CoefY " << shift.y << ", threads "
+            << threads << (inPieces ? ", in pieces" : "");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, ZoomParityEnlarge,
+                         testing::Combine(testing::ValuesIn(kEnlargeCases), testing::ValuesIn(kKernelPaths)),
+                         CaseAndPathName<EnlargeCase>);
 
 // ------------------------------------------------------ smoothing, sharpening
 
@@ -571,6 +652,50 @@ TEST(ZoomPlanAt100, CopiesWhereTheWeightsAreOneAndZero) {
     EXPECT_EQ(plan.uniformCopy, copies) << row.name;
     if (copies) {
       EXPECT_EQ(plan.uniformEnd - plan.uniformBegin, plan.cols.span.end - plan.cols.span.begin) << row.name;
+    }
+  }
+}
+
+// The tables by source pixel name every on-picture column exactly once, in
+// column order, with the weights of the per-column tables; so each output
+// pixel is computed once, from its own weights.
+TEST(ZoomPlanSets, EveryColumnOnceWithItsOwnWeights) {
+  if (!KernelPathAvailable(KernelPath::Avx512)) GTEST_SKIP() << "the tables by source pixel are made for AVX-512";
+  const KernelPathGuard guard(KernelPath::Avx512);
+  for (const EnlargeCase& c : kEnlargeCases) {
+    for (const auto& row : kHokanTable) {
+      ViewerState s;
+      s.Hokan = std::string(row.name);
+      s.ratio = c.ratio;
+      const ZoomPlan plan =
+          BuildZoomPlan(s, c.srcW, c.srcH, c.width, c.height, PictureSpan(c.height, c.ratio, c.dY, c.srcH),
+                        PictureSpan(c.width, c.ratio, c.dX, c.srcW));
+      const ZoomSetColumns& t = plan.sets;
+      const int n = plan.m.n;
+      const bool wanted =
+          row.method != Interpolation::Nearest && c.ratio <= 800 && plan.cols.span.begin < plan.cols.span.end;
+      ASSERT_EQ(!t.Empty(), wanted) << c.name << ", " << row.option;
+      if (t.Empty()) continue;
+      constexpr int L = ZoomSetTable::kLanes;
+      int next = plan.cols.span.begin;
+      for (int g = 0; g < t.groups; ++g) {
+        ASSERT_EQ(t.column[g], next) << c.name << ", " << row.option << ", group " << g;
+        for (int k = 0; k < t.count[g]; ++k) {
+          const int pick = t.pick[static_cast<std::size_t>(g) * t.sets * L + k];
+          const int set = pick / L, lane = pick % L;
+          const int col = next + k;
+          ASSERT_EQ(static_cast<int>(plan.cols.pos[col]) - t.first - (n / 2 - 1), t.base[g] + lane) << c.name;
+          for (int j = 0; j < n; ++j) {
+            const double w = t.w[((static_cast<std::size_t>(g) * t.sets + set) * n + j) * L + lane];
+            ASSERT_EQ(w, plan.cols.w[static_cast<std::size_t>(col) * n + j]) << c.name << ", column " << col;
+            if (w != 0.0) {
+              ASSERT_NE(t.taps[static_cast<std::size_t>(g) * t.sets + set] & (1u << j), 0u);
+            }
+          }
+        }
+        next += t.count[g];
+      }
+      EXPECT_EQ(next, plan.cols.span.end) << c.name << ", " << row.option;
     }
   }
 }

@@ -39,6 +39,39 @@ struct ZoomLaneTable {
   const std::int32_t* start = nullptr;
 };
 
+// The resampler's column tables for enlargement, for a build that computes
+// output pixels side by side.  Neighbouring output columns there read the
+// same source pixels, so lanes are source pixels instead: lane p of group g
+// stands for source pixel x = x_g + p, and set i of the group for the i-th
+// output column whose position falls in that pixel.  Lane p, tap j then
+// reads the converted row at base[g] + p + j for every set, a plain
+// contiguous load.  Converted rows (see zoomSetsRow) are three planes of
+// `stride` doubles, blue, green, red, whose element u holds source pixel
+// first + u clamped to the row.
+//
+// w[((g * sets + i) * n + j) * kLanes + p] is the weight wx of tap j of the
+// output column of lane p in set i, 0 where the set has no such column;
+// bit j of taps[g * sets + i] is set when some lane's tap j weighs other than
+// zero, and a set with no bit computes nothing.  The group's output columns
+// are [column[g], column[g] + count[g]), and pick[g * sets * kLanes + t] is
+// i * kLanes + p for the lane whose output column is column[g] + t.  Lanes
+// without a column read real pixels (the converted row reaches kLanes
+// pixels past the last group's first lane) but are never stored.
+struct ZoomSetTable {
+  static constexpr int kLanes = 8;
+  int sets = 2;  // 2, 4 or 8
+  int groups = 0;
+  int first = 0;
+  int length = 0;
+  int stride = 0;
+  const std::int32_t* base = nullptr;
+  const double* w = nullptr;
+  const std::uint8_t* taps = nullptr;
+  const std::int32_t* column = nullptr;
+  const std::uint8_t* count = nullptr;
+  const std::int32_t* pick = nullptr;
+};
+
 struct FilterTaps {
   int n = 1;
   TapShape shape = TapShape::EachOwn;
@@ -94,6 +127,13 @@ struct FastKernels {
   // to counts[Y], counts[256 + U], counts[512 + V] of one of the two halves
   // counts[0, 768) and counts[768, 1536); the sum of the halves is the count.
   void (*countYuvRow)(const std::uint8_t* bgr, int count, std::uint32_t* counts);
+  // Resampled output row from the set tables (see ZoomSetTable): rows are
+  // the n block rows converted by zoomSetsRow, wy their weights; writes the
+  // output columns of every group and nothing else.  Null in the builds whose
+  // vectors hold one pixel.
+  void (*zoomSets)(int n, const double* const* rows, const double* wy, const ZoomSetTable& t, std::uint8_t* out);
+  // A source row of W pixels into the planes of a set table's converted row.
+  void (*zoomSetsRow)(const std::uint8_t* src, int W, const ZoomSetTable& t, double* dst);
 };
 
 const FastKernels& BaselineKernels();

@@ -144,6 +144,65 @@ void PlanLanes(ZoomPlan& plan) {
   }
 }
 
+// Enlargement by source pixel: lane p of group g is source pixel
+// x0 + 8 g + p, and its i-th output column (in column order) belongs to set
+// i.  Positions never decrease, so the columns of one source pixel are
+// consecutive and so are the columns of a group.
+void PlanSets(ZoomPlan& plan, int ratio) {
+  const int n = plan.m.n;
+  const AxisSpan& cols = plan.cols.span;
+  if (plan.m.method == Interpolation::Nearest || plan.uniform || cols.begin == cols.end || ratio <= 100) return;
+  if (ActiveKernels().zoomSets == nullptr) return;
+  constexpr int L = ZoomSetTable::kLanes;
+  const int x0 = static_cast<int>(plan.cols.pos[cols.begin]);
+  const int pixels = static_cast<int>(plan.cols.pos[cols.end - 1]) - x0 + 1;
+  std::vector<int> firstColumn(pixels, 0), columns(pixels, 0);
+  for (int c = cols.begin; c < cols.end; ++c) {
+    const int x = static_cast<int>(plan.cols.pos[c]) - x0;
+    if (columns[x]++ == 0) firstColumn[x] = c;
+  }
+  int most = 0;
+  for (int k : columns) {
+    if (k == 0) return;  // a source pixel between two columns: not an enlargement
+    most = std::max(most, k);
+  }
+  if (most > 8) return;
+  ZoomSetColumns& t = plan.sets;
+  t.sets = most <= 2 ? 2 : most <= 4 ? 4 : 8;
+  t.groups = (pixels + L - 1) / L;
+  // Element u of a converted row is source pixel first + u (clamped): lane 0
+  // of group g reads its tap 0 at u = 8 g.
+  t.first = x0 - (n / 2 - 1);
+  t.length = t.groups * L + n;
+  t.stride = (t.length + 7) / 8 * 8;
+  const std::size_t slots = static_cast<std::size_t>(t.groups) * t.sets;
+  t.base.assign(t.groups, 0);
+  t.w.assign(slots * n * L, 0.0);
+  t.taps.assign(slots, 0);
+  t.column.assign(t.groups, 0);
+  t.count.assign(t.groups, 0);
+  t.pick.assign(slots * L, 0);
+  for (int g = 0; g < t.groups; ++g) {
+    t.base[g] = g * L;
+    t.column[g] = firstColumn[g * L];
+    int out = 0;
+    for (int p = 0; p < L && g * L + p < pixels; ++p) {
+      const int x = g * L + p;
+      for (int i = 0; i < columns[x]; ++i, ++out) {
+        const int c = firstColumn[x] + i;
+        const std::size_t slot = static_cast<std::size_t>(g) * t.sets + i;
+        t.pick[static_cast<std::size_t>(g) * t.sets * L + out] = i * L + p;
+        for (int j = 0; j < n; ++j) {
+          const double w = plan.cols.w[static_cast<std::size_t>(c) * n + j];
+          t.w[(slot * n + j) * L + p] = w;
+          if (w != 0.0) t.taps[slot] |= static_cast<std::uint8_t>(1u << j);
+        }
+      }
+    }
+    t.count[g] = static_cast<std::uint8_t>(out);
+  }
+}
+
 }  // namespace
 
 ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height, AxisSpan rows, AxisSpan cols) {
@@ -162,7 +221,8 @@ ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height
   // A source pixel feeds about (n * ratio / 100)^2 output pixels; below
   // about one per tap the conversion costs more than it saves.
   PlanUniform(plan, s.ratio);
-  PlanLanes(plan);
+  PlanSets(plan, s.ratio);
+  if (plan.sets.Empty()) PlanLanes(plan);
   plan.convertRows = plan.m.method != Interpolation::Nearest && s.ratio >= 60;
   if (plan.cols.span.begin < plan.cols.span.end) {
     plan.srcBegin = plan.cols.q[static_cast<std::size_t>(plan.cols.span.begin) * n];

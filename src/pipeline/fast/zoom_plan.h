@@ -52,6 +52,27 @@ struct ZoomLaneColumns {
   ZoomLaneTable View() const { return {first, offset.data(), shift.data(), w.data(), run.data(), start.data()}; }
 };
 
+// The column tables again by source pixel and set (see ZoomSetTable), for
+// enlargements on the kernel builds that put output pixels side by side.
+struct ZoomSetColumns {
+  int sets = 2;
+  int groups = 0;
+  int first = 0;
+  int length = 0;
+  int stride = 0;
+  std::vector<std::int32_t> base;
+  std::vector<double> w;
+  std::vector<std::uint8_t> taps;
+  std::vector<std::int32_t> column;
+  std::vector<std::uint8_t> count;
+  std::vector<std::int32_t> pick;
+  bool Empty() const { return groups == 0; }
+  ZoomSetTable View() const {
+    return {sets,     groups,      first,         length,       stride,     base.data(),
+            w.data(), taps.data(), column.data(), count.data(), pick.data()};
+  }
+};
+
 struct ZoomPlan {
   MethodChoice<Interpolation> m{Interpolation::Nearest, 1};
   ZoomAxis cols;
@@ -80,6 +101,9 @@ struct ZoomPlan {
   // nearest neighbour, outside the 100 % convolution, on a source of two or
   // more columns.
   ZoomLaneColumns lanes;
+  // Filled instead of the lane tables for enlargements where every source
+  // pixel shows in at most eight output columns (see PlanSets).
+  ZoomSetColumns sets;
   // Source columns [srcBegin, srcEnd) that any output pixel reads.
   int srcBegin = 0;
   int srcEnd = 0;

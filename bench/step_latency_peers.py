@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Step latency as the user sees it, Morlinde against other viewers.
+"""Start-up and step latency as the user sees them, Morlinde against other viewers.
 
-Times, under Xvfb, the interval from the "next" key to the next picture's
-pixels on the screen, for Morlinde (with and without its read-ahead) and for
+Times, under Xvfb, for Morlinde (with and without its read-ahead) and for
 the other viewers installed here (feh, qimgv, eog, geeqie), on a folder of
-6000 x 4000 JPEGs (about 4 MB each) and one of 1600 x 1200 JPEGs:
+6000 x 4000 JPEGs (about 4 MB each), one of 1600 x 1200 JPEGs, and a large
+folder: the 1600 x 1200 ones among 50,000 other pictures (links to one
+small picture, half of them before the first in name order, half after):
 
-  rest   one step after the viewer has rested 2 s on the picture;
+  start  from starting the viewer's process to its first picture on the
+         screen (the viewer named the picture on its command line);
+  rest   from the "next" key to the next picture's pixels on the screen,
+         after the viewer has rested 2 s on the picture;
   flip   four steps 150 ms apart, from the first key to the fourth next
          picture on the screen.
 
-Every viewer gets the same 1920 x 1080 screen and the window size that
-Morlinde gives itself for the folder, and starts on the first picture; the
-time starts only once that picture is on the screen.  Rounds interleave the
+Every viewer gets the same 1920 x 1080 screen and starts on the first
+picture.  The start-up is timed in each viewer's own first window, before
+anything is done to it; then it gets the window size that Morlinde gives
+itself for the folder, and the steps are timed from there.  Rounds interleave the
 viewers (each round runs every viewer once on every folder, in an order that
 turns from round to round), so a change in the machine's load falls on all
 of them alike; absolute figures still depend on that load.  The table gives
@@ -22,13 +27,15 @@ the median, minimum and maximum of each viewer x folder x scenario.
 The pictures are photo-like textures around a flat centre of a colour of
 their own (bench/make_step_pictures.py); bench/step_probe.cpp presses the key
 through XTest and watches the centre until its colour changes to the next
-picture's.  A viewer that is not installed, or that does not show the first
+picture's.  For the start-up it watches the whole screen from just before
+the viewer's process is started, looking again whenever anything is drawn,
+until the first picture's centre is there whole.  A viewer that is not installed, or that does not show the first
 picture or answer its key, is left out with a message.
 
-Run by hand, never by the tests or CI; it takes about 3 minutes a round:
+Run by hand, never by the tests or CI; it takes about 4 minutes a round:
 
     apt-get install xvfb xdotool python3-numpy python3-pil libx11-dev \\
-        libxtst-dev feh qimgv eog geeqie
+        libxtst-dev libxdamage-dev feh qimgv eog geeqie
     bash scripts/build.sh               # the viewer and bench/step_probe
     python3 bench/step_latency_peers.py [--rounds 7] [--viewers morlinde,feh,...]
 
@@ -56,7 +63,9 @@ PICTURES_PER_FOLDER = 12
 FOLDERS = {
     "24MP": (6000, 4000),
     "2MP": (1600, 1200),
+    "50k": "2MP",  # the 2MP pictures among LARGE_FOLDER_FILLERS others
 }
+LARGE_FOLDER_FILLERS = 50000
 
 # Each viewer's command and its key for "next" (an X keysym name).  The
 # peers' own slide shows stay off, as they are by default.
@@ -76,6 +85,10 @@ TARGETS = {  # Morlinde's aims, in milliseconds
     ("2MP", "rest"): 30,
     ("24MP", "flip"): 550,
 }
+# Morlinde's start-up aims, as a share of feh's; it should also start faster
+# than every other peer.
+START_AIMS = {"24MP": 0.7, "2MP": 0.9}
+SCENARIOS = ("start", "rest", "flip")
 
 
 def say(text):
@@ -86,11 +99,48 @@ def run(cmd, env=None, timeout=30):
     return subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def make_large_folder(folder, photos, python):
+    """The photos of folder `photos` among LARGE_FOLDER_FILLERS links to one
+    small grey picture, half named before them and half after; all links."""
+    filler = os.path.join(BUILD, "step-pictures", "filler.jpg")
+    if not os.path.exists(filler):
+        out = run([python, "-c", "import sys; from PIL import Image; "
+                   "Image.new('RGB', (160, 120), (128, 128, 128)).save(sys.argv[1], quality=90)",
+                   filler])
+        if out.returncode != 0:
+            sys.exit(f"making {filler} failed:\n{out.stderr}")
+    say(f"making {folder}: {LARGE_FOLDER_FILLERS} links and the {photos} pictures ...")
+    staging = folder + ".part"
+    shutil.rmtree(staging, ignore_errors=True)
+    os.makedirs(staging)
+    half = LARGE_FOLDER_FILLERS // 2
+    for k in range(LARGE_FOLDER_FILLERS):
+        name = f"a_fill_{k:05d}.jpg" if k < half else f"z_fill_{k - half:05d}.jpg"
+        os.symlink(os.path.join("..", "filler.jpg"), os.path.join(staging, name))
+    source = os.path.join(BUILD, "step-pictures", photos)
+    with open(os.path.join(source, "colours.txt")) as f:
+        listing = f.read()
+    for line in listing.splitlines():
+        picture = line.split()[0]
+        os.symlink(os.path.join("..", photos, picture), os.path.join(staging, picture))
+    # The listing outside the folder: it is no picture to step over.
+    with open(os.path.join(staging, "..", os.path.basename(folder) + ".colours.txt"), "w") as f:
+        f.write(listing)
+    os.rename(staging, folder)
+
+
 def make_pictures(python):
-    """Writes the folders once; returns {folder: (path, [colours])}."""
+    """Writes the folders once; returns {folder: [(path, colour)]}."""
     made = {}
-    for name, (w, h) in FOLDERS.items():
+    for name, size in FOLDERS.items():
         folder = os.path.join(BUILD, "step-pictures", name)
+        if isinstance(size, str):
+            listing = folder + ".colours.txt"
+            if not os.path.isdir(folder):
+                make_large_folder(folder, size, python)
+            made[name] = read_listing(folder, listing)
+            continue
+        w, h = size
         listing = os.path.join(folder, "colours.txt")
         if not os.path.exists(listing):
             say(f"making {PICTURES_PER_FOLDER} pictures of {w} x {h} in {folder} ...")
@@ -100,13 +150,17 @@ def make_pictures(python):
                 sys.exit(f"making the pictures failed:\n{out.stderr}")
             with open(listing, "w") as f:
                 f.write(out.stdout)
-        entries = []
-        with open(listing) as f:
-            for line in f:
-                picture, colour = line.split()
-                entries.append((os.path.join(folder, picture), colour))
-        made[name] = entries
+        made[name] = read_listing(folder, listing)
     return made
+
+
+def read_listing(folder, listing):
+    entries = []
+    with open(listing) as f:
+        for line in f:
+            picture, colour = line.split()
+            entries.append((os.path.join(folder, picture), colour))
+    return entries
 
 
 class Xvfb:
@@ -131,18 +185,37 @@ class Xvfb:
 class Session:
     """One viewer started on the first picture of one folder."""
 
-    def __init__(self, name, setup, entries, size, env, log):
+    def __init__(self, name, setup, entries, size, env, log, start_timeout):
         self.name = name
         self.setup = setup
         self.entries = entries
         self.env = dict(env, **setup["env"])
-        first, _ = entries[0]
+        first, colour = entries[0]
         fields = {"first": first, "folder": os.path.dirname(first), "w": size[0], "h": size[1]}
         cmd = [part.format(**fields) for part in setup["cmd"]]
+        # The probe watches the screen before the process exists, and is
+        # alone with the viewer until the first picture is there.
+        self.start_probe = subprocess.Popen(
+            [PROBE, "appear", colour, str(start_timeout * 1000)], env=self.env,
+            stdout=subprocess.PIPE, stderr=log, text=True)
+        ready = self.start_probe.stdout.readline().strip() == "ready"
+        self.started = time.monotonic()
         self.proc = subprocess.Popen(cmd, env=self.env, stdout=log, stderr=log,
                                      start_new_session=True)
+        if not ready:
+            self.start_probe.wait()
+            self.start_probe = None
         self.window = None
         self.box = None
+
+    def start_up(self):
+        """Milliseconds from the process start to the first picture, or None."""
+        if self.start_probe is None:
+            return None
+        seen = self.start_probe.stdout.readline().strip()
+        self.start_probe.wait()
+        self.start_probe = None
+        return float(seen) - self.started * 1000 if seen else None
 
     def find_window(self, timeout):
         """The viewer's window id and size once it is shown, or None."""
@@ -183,6 +256,9 @@ class Session:
         return float(out.stdout)
 
     def close(self):
+        if self.start_probe is not None:
+            self.start_probe.kill()
+            self.start_probe.wait()
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:
@@ -204,8 +280,11 @@ def window_size(wid, env):
 def one_session(name, folder, entries, size, env, log, args, results):
     """Starts the viewer, rests and steps; records figures; False if it failed."""
     setup = VIEWERS[name]
-    session = Session(name, setup, entries, size, env, log)
+    session = Session(name, setup, entries, size, env, log, args.start_timeout)
     try:
+        start_up = session.start_up()
+        if results is not None:
+            results.setdefault((name, folder, "start"), []).append(start_up)
         found = session.find_window(args.start_timeout)
         if not found:
             say(f"  {name} ({folder}): no window appeared")
@@ -260,7 +339,7 @@ def print_table(results, viewers, folders):
         f"{'n':>4}{'failed':>8}")
     medians = {}
     for folder in folders:
-        for scenario in ("rest", "flip"):
+        for scenario in SCENARIOS:
             for name in viewers:
                 figures = results.get((name, folder, scenario), [])
                 good = [f for f in figures if f is not None]
@@ -273,8 +352,35 @@ def print_table(results, viewers, folders):
                 medians[(name, folder, scenario)] = median
                 say(f"{name:<21}{folder:<7}{scenario:<9}{median:>10.1f}{min(good):>9.1f}"
                     f"{max(good):>9.1f}{len(good):>4}{failed:>8}")
-    say("(failed: the picture never showed within --step-timeout)")
+    say("(failed: the picture never showed within --start-timeout or --step-timeout)")
     say("")
+    # The medians at a glance, a column for each folder and scenario.
+    columns = [(f, s) for f in folders for s in SCENARIOS]
+    say("median ms")
+    say(f"{'viewer':<21}" + "".join(f"{f + ' ' + s:>12}" for f, s in columns))
+    for name in viewers:
+        cells = [medians.get((name, f, s)) for f, s in columns]
+        say(f"{name:<21}" + "".join(f"{'-' if c is None else f'{c:.1f}':>12}" for c in cells))
+    say("")
+    for folder in folders:
+        mine = medians.get(("morlinde", folder, "start"))
+        if mine is None:
+            continue
+        peers = {n: m for (n, f, s), m in medians.items()
+                 if f == folder and s == "start" and not n.startswith("morlinde")}
+        line = f"morlinde {folder} start: {mine:.1f} ms"
+        feh = peers.get("feh")
+        if feh is not None:
+            line += f", {mine / feh:.2f} x feh's {feh:.1f} ms"
+            share = START_AIMS.get(folder)
+            if share is not None:
+                verdict = "met" if mine <= share * feh else "NOT met"
+                line += f" against the aim {share} x: {verdict}"
+        if peers:
+            best = min(peers, key=peers.get)
+            line += (f"; fastest peer {best} {peers[best]:.1f} ms: "
+                     f"{'faster than every peer' if mine < peers[best] else 'NOT the fastest'}")
+        say(line)
     for (folder, scenario), aim in TARGETS.items():
         mine = medians.get(("morlinde", folder, scenario))
         if mine is None:
@@ -297,13 +403,20 @@ def main():
     parser.add_argument("--rest-ms", type=int, default=2000)
     parser.add_argument("--flip", type=int, default=4, help="steps of the fast flip")
     parser.add_argument("--gap-ms", type=int, default=150)
-    parser.add_argument("--viewers", default=",".join(VIEWERS))
+    parser.add_argument("--viewers", help="default: every viewer known")
     parser.add_argument("--folders", default=",".join(FOLDERS))
     parser.add_argument("--start-timeout", type=int, default=60, help="seconds")
     parser.add_argument("--step-timeout", type=int, default=60000, help="milliseconds")
     parser.add_argument("--log", default=os.path.join(BUILD, "step-latency-viewers.log"),
                         help="the viewers' own output")
+    parser.add_argument("--morlinde-before", metavar="PROGRAM",
+                        help="another build of Morlinde, timed alongside as morlinde-before")
     args = parser.parse_args()
+    if args.morlinde_before:
+        VIEWERS["morlinde-before"] = {"cmd": [os.path.abspath(args.morlinde_before), "{first}"],
+                                      "key": "Next", "env": {}}
+    if args.viewers is None:
+        args.viewers = ",".join(VIEWERS)
     if 1 + args.rest_steps + args.flip > PICTURES_PER_FOLDER:
         sys.exit("too many steps for the folder")
 
@@ -349,7 +462,8 @@ def main():
             sizes = {}
             for folder in folders:
                 morlinde = Session("morlinde", VIEWERS["morlinde"], entries[folder], (0, 0), env,
-                                   log)
+                                   log, args.start_timeout)
+                morlinde.start_up()
                 morlinde.find_window(args.start_timeout)
                 ok = morlinde.window is not None and morlinde.wait_first(args.start_timeout * 1000)
                 # Read once the picture is shown: the window takes its size

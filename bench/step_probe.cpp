@@ -15,16 +15,31 @@
 //   step_probe step X,Y,W,H KEYSYM COUNT GAP_MS R,G,B TIMEOUT_MS
 //       Presses KEYSYM COUNT times, GAP_MS apart, and prints the
 //       milliseconds from the first press until the box shows R,G,B.
+//   step_probe appear R,G,B TIMEOUT_MS
+//       Prints "ready" once it watches the screen, then waits until a large
+//       area of that colour is on the screen with its centre whole, and
+//       prints when it was drawn, in milliseconds on CLOCK_MONOTONIC (what
+//       Python's time.monotonic() reads): the caller starts a viewer after
+//       "ready" and times its start-up from its own clock.  The screen is
+//       looked at whenever something is drawn on it (XDamage on the root
+//       window), so the probe costs nothing while the viewer starts.
 //
 // The key goes to whichever window has the input focus; the script gives it
 // to the viewer.  Exit 0 done, 1 timed out, 2 bad command line or no display.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -247,6 +262,137 @@ int Step(Display* display, const Box& box, KeyCode key, int count, int gap_ms, c
   }
 }
 
+// The whole screen through shared memory: a look costs the server one copy
+// and no transfer, cheap enough to take after every drawing.
+class SharedScreen {
+ public:
+  explicit SharedScreen(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, root_, &attributes);
+    const int screen = DefaultScreen(display_);
+    image_ = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                             static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr, &info_,
+                             static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height));
+    if (image_ == nullptr) return;
+    info_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+    if (info_.shmid < 0) return;
+    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    info_.readOnly = False;
+    attached_ = XShmAttach(display_, &info_) != 0;
+    XSync(display_, False);
+    // Gone with the last detach, however the probe ends.
+    shmctl(info_.shmid, IPC_RMID, nullptr);
+    rs_ = ChannelShift(image_->red_mask);
+    gs_ = ChannelShift(image_->green_mask);
+    bs_ = ChannelShift(image_->blue_mask);
+  }
+  ~SharedScreen() {
+    if (attached_) XShmDetach(display_, &info_);
+    if (image_ != nullptr) {
+      if (info_.shmaddr != nullptr) shmdt(info_.shmaddr);
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+  SharedScreen(const SharedScreen&) = delete;
+  SharedScreen& operator=(const SharedScreen&) = delete;
+
+  bool Ready() const { return attached_ && image_->bits_per_pixel == 32; }
+  int width() const { return image_->width; }
+  int height() const { return image_->height; }
+  bool Grab() { return XShmGetImage(display_, root_, image_, 0, 0, AllPlanes) != 0; }
+  Rgb At(int x, int y) const {
+    const auto p = *reinterpret_cast<const std::uint32_t*>(
+        image_->data + static_cast<size_t>(y) * image_->bytes_per_line + static_cast<size_t>(x) * 4);
+    return {static_cast<int>((p & image_->red_mask) >> rs_), static_cast<int>((p & image_->green_mask) >> gs_),
+            static_cast<int>((p & image_->blue_mask) >> bs_)};
+  }
+
+ private:
+  Display* display_;
+  Window root_;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo info_{};
+  bool attached_ = false;
+  int rs_ = 0, gs_ = 0, bs_ = 0;
+};
+
+// Whether the screen shows a large area of colour c with its centre whole:
+// the area found on every fourth pixel as FindArea finds it, then the
+// Watcher's cross through it checked pixel by pixel.
+bool ShowsWhole(const SharedScreen& screen, const Rgb& c) {
+  constexpr int kEvery = 4;
+  const int w = screen.width() / kEvery, h = screen.height() / kEvery;
+  std::vector<int> rows(static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) rows[y] += Near(screen.At(x * kEvery, y * kEvery), c);
+  int y0, y1;
+  DenseRun(rows, &y0, &y1);
+  if (y1 < y0) return false;
+  std::vector<int> columns(static_cast<size_t>(w), 0);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = 0; x < w; ++x) columns[x] += Near(screen.At(x * kEvery, y * kEvery), c);
+  int x0, x1;
+  DenseRun(columns, &x0, &x1);
+  const Box box{x0 * kEvery, y0 * kEvery, (x1 - x0 + 1) * kEvery, (y1 - y0 + 1) * kEvery};
+  if (box.w < 40 || box.h < 40) return false;
+  size_t agree = 0, looked = 0;
+  for (int x = box.x + box.w / 10; x < box.x + box.w - box.w / 10; ++x, ++looked)
+    agree += Near(screen.At(x, box.y + box.h / 2), c);
+  for (int y = box.y + box.h / 10; y < box.y + box.h - box.h / 10; ++y, ++looked)
+    agree += Near(screen.At(box.x + box.w / 2, y), c);
+  return looked > 0 && agree >= kAgreement * static_cast<double>(looked);
+}
+
+double MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+int Appear(Display* display, const Rgb& colour, int timeout_ms) {
+  int damage_event = 0, damage_error = 0;
+  if (!XDamageQueryExtension(display, &damage_event, &damage_error)) {
+    std::fprintf(stderr, "step_probe: the X server has no DAMAGE extension\n");
+    return 2;
+  }
+  SharedScreen screen(display);
+  if (!screen.Ready()) {
+    std::fprintf(stderr, "step_probe: no shared-memory look at a 32-bit screen\n");
+    return 2;
+  }
+  const Damage damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportNonEmpty);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const double start = MonotonicMilliseconds();
+  // Without an event for this long the screen is looked at anyway, in case
+  // some drawing went unreported.
+  constexpr int kQuietLook = 50;
+  while (MonotonicMilliseconds() - start < timeout_ms) {
+    if (XPending(display) == 0) {
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, kQuietLook);
+    }
+    // The moment of the drawing: the picture was there by now at the latest.
+    const double seen = MonotonicMilliseconds();
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    XDamageSubtract(display, damage, None, None);
+    if (screen.Grab() && ShowsWhole(screen, colour)) {
+      std::printf("%.1f\n", seen);
+      XDamageDestroy(display, damage);
+      return 0;
+    }
+  }
+  XDamageDestroy(display, damage);
+  std::fprintf(stderr, "step_probe: colour %d,%d,%d not shown within %d ms\n", colour.r, colour.g, colour.b,
+               timeout_ms);
+  return 1;
+}
+
 int FindWindow(Display* display, int timeout_ms) {
   const auto start = Clock::now();
   while (MillisecondsSince(start) < timeout_ms) {
@@ -282,7 +428,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: step_probe window TIMEOUT_MS\n"
                "       step_probe find R,G,B TIMEOUT_MS\n"
-               "       step_probe step X,Y,W,H KEYSYM COUNT GAP_MS R,G,B TIMEOUT_MS\n");
+               "       step_probe step X,Y,W,H KEYSYM COUNT GAP_MS R,G,B TIMEOUT_MS\n"
+               "       step_probe appear R,G,B TIMEOUT_MS\n");
   return 2;
 }
 
@@ -306,6 +453,8 @@ int main(int argc, char** argv) {
     result = FindWindow(display, std::atoi(argv[2]));
   } else if (std::strcmp(argv[1], "find") == 0 && argc == 4 && ParseInts(argv[2], rgb, 3)) {
     result = Find(display, {rgb[0], rgb[1], rgb[2]}, std::atoi(argv[3]));
+  } else if (std::strcmp(argv[1], "appear") == 0 && argc == 4 && ParseInts(argv[2], rgb, 3)) {
+    result = Appear(display, {rgb[0], rgb[1], rgb[2]}, std::atoi(argv[3]));
   } else if (std::strcmp(argv[1], "step") == 0 && argc == 8) {
     int b[4];
     const KeySym sym = XStringToKeysym(argv[3]);

@@ -84,7 +84,14 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   // CalcAve's values, computed along with the decode.
   pipeline::SetAve(state_, stats);
   ImgDisp();
-  Prefetch().IdleAfterShown();
+  // The neighbours of the picture the window opens with wait until it is on
+  // the screen: their decodes, and the listing of a large folder, would
+  // otherwise take the cores from its first paint.
+  if (painted_) {
+    Prefetch().IdleAfterShown();
+  } else {
+    AfterFirstPaint([this] { Prefetch().IdleAfterShown(); });
+  }
 }
 
 void TSDIAppForm::SizeLoadedPicture() {

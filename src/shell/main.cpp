@@ -3,6 +3,7 @@
 // command line.
 #include <QApplication>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ int main(int argc, char* argv[]) {
 
   if (line.picture != early.picture) startDecode = {};
   shell::TSDIAppForm form(state, line.picture, nullptr, std::move(startDecode));
-  shell::TAboutBox about;
-  form.SetAboutBox(&about);
+  // The About box is not needed before the first picture is on the screen.
+  std::unique_ptr<shell::TAboutBox> about;
+  form.AfterFirstPaint([&about, &form] {
+    about = std::make_unique<shell::TAboutBox>();
+    form.SetAboutBox(about.get());
+  });
   form.show();
   QApplication::exec();
   return 0;

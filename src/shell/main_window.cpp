@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 #include "filesystem_lister.h"
 #include "guard.h"
@@ -270,8 +273,24 @@ void TSDIAppForm::KeepFrameOnScreen() {
 
 QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }
 
+void TSDIAppForm::AfterFirstPaint(std::function<void()> work) {
+  if (painted_) {
+    QTimer::singleShot(0, this, std::move(work));
+  } else {
+    afterFirstPaint_.push_back(std::move(work));
+  }
+}
+
 bool TSDIAppForm::event(QEvent* event) {
   const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::Paint && !painted_) {
+    painted_ = true;
+    // Queued: the controls are painted after the window, and the whole is
+    // put on the screen before the event loop turns again.
+    for (std::function<void()>& work : std::exchange(afterFirstPaint_, {})) {
+      QTimer::singleShot(0, this, std::move(work));
+    }
+  }
   if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && !isMaximized() && !isFullScreen() &&
       outerSize_.isValid() && platform::FrameMargins(*this) != appliedFrame_) {
     SetOuterSize(outerSize_.width(), outerSize_.height());

@@ -81,6 +81,11 @@ class TSDIAppForm : public QWidget {
 
   void SetAboutBox(TAboutBox* box) { AboutBox = box; }
   ViewerState& State() { return state_; }
+  // Runs work on the window's thread once the window has been painted for
+  // the first time and that paint is on the screen (at the next turn of the
+  // event loop when it already is): for what the first picture need not
+  // wait for.
+  void AfterFirstPaint(std::function<void()> work);
 
   // Display run and caption.
   void ImgDisp();
@@ -320,6 +325,8 @@ class TSDIAppForm : public QWidget {
   Raster24 workA_;
   Raster24 workB_;
   bool closing_ = false;
+  bool painted_ = false;
+  std::vector<std::function<void()>> afterFirstPaint_;
   QSize outerSize_;
   QMargins appliedFrame_;
   // Parts of wheel notches not yet spent, per use of the wheel.

@@ -10,6 +10,7 @@
 #include "about_box.h"
 #include "answer.h"
 #include "main_window.h"
+#include "session_bus.h"
 #include "temp_file_registry.h"
 #include "viewer_command_line.h"
 #include "viewer_state.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
   // The state outlives both windows.
   static ViewerState state;
   QApplication app(argc, argv);
+  const platform::EarlySessionBus sessionBus;
   // Names the installed desktop entry, by which a Wayland compositor finds
   // the window's name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(MORLINDE_APP_ID));

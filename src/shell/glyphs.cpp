@@ -2,6 +2,7 @@
 #include "glyphs.h"
 
 #include <QDirIterator>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -85,6 +86,22 @@ QIcon Themed(const char* name, const QPixmap& fallback) {
   return QIcon::fromTheme(QString::fromLatin1(name), QIcon(fallback));
 }
 
+// Every size tools/make_icons.py draws, built into the program: each
+// picture of each file, as QIcon::addFile would take them.
+std::vector<QImage> BuiltinIconImages() {
+  std::vector<QImage> images;
+  QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral(MORLINDE_APP_ID ".png")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (sizes.hasNext()) {
+    QImageReader reader(sizes.next());
+    QImage image;
+    while (reader.read(&image)) images.push_back(image);
+  }
+  return images;
+}
+
+WindowIconAhead* ahead = nullptr;
+
 }  // namespace
 
 QIcon ToolGlyph(int index) {
@@ -107,14 +124,27 @@ QIcon ToolGlyph(int index) {
 }
 
 QIcon WindowIcon() {
-  // Every size tools/make_icons.py draws, built into the program.
   QIcon builtin;
-  QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral(MORLINDE_APP_ID ".png")}, QDir::Files,
-                     QDirIterator::Subdirectories);
-  while (sizes.hasNext()) {
-    builtin.addFile(sizes.next());
+  for (const QImage& image : ahead != nullptr ? ahead->Take() : BuiltinIconImages()) {
+    builtin.addPixmap(QPixmap::fromImage(image));
   }
   return QIcon::fromTheme(QStringLiteral(MORLINDE_APP_ID), builtin);
+}
+
+// Decoding the pictures is most of the cost of the icon, and the window is
+// built meanwhile.
+WindowIconAhead::WindowIconAhead() : images_(std::async(std::launch::async, BuiltinIconImages)) {
+  if (ahead == nullptr) ahead = this;
+}
+
+WindowIconAhead::~WindowIconAhead() {
+  if (ahead == this) ahead = nullptr;
+  if (images_.valid()) images_.wait();
+}
+
+std::vector<QImage> WindowIconAhead::Take() {
+  if (ahead == this) ahead = nullptr;
+  return images_.valid() ? images_.get() : BuiltinIconImages();
 }
 
 }  // namespace morlinde::shell

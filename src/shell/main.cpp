@@ -9,6 +9,7 @@
 
 #include "about_box.h"
 #include "answer.h"
+#include "glyphs.h"
 #include "main_window.h"
 #include "session_bus.h"
 #include "temp_file_registry.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
   static ViewerState state;
   QApplication app(argc, argv);
   const platform::EarlySessionBus sessionBus;
+  shell::WindowIconAhead windowIcon;
   // Names the installed desktop entry, by which a Wayland compositor finds
   // the window's name and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(MORLINDE_APP_ID));

@@ -104,7 +104,6 @@ void TSDIAppForm::BuildControls() {
                     QStringLiteral("sans-serif")});
   font.setPixelSize(13);
   setFont(font);
-  setWindowIcon(WindowIcon());
   setWindowTitle(QStringLiteral("Morlinde"));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -195,6 +194,10 @@ void TSDIAppForm::BuildControls() {
 
   Timer1 = new SlideShowTimer(this);
   Timer1->SetInterval(5000);
+
+  // Last: the window is created when it is shown, and the icon's pictures
+  // are read on another thread until here (WindowIconAhead).
+  setWindowIcon(WindowIcon());
 }
 
 void TSDIAppForm::BuildActions() {

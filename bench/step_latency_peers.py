@@ -29,8 +29,9 @@ their own (bench/make_step_pictures.py); bench/step_probe.cpp presses the key
 through XTest and watches the centre until its colour changes to the next
 picture's.  For the start-up it watches the whole screen from just before
 the viewer's process is started, looking again whenever anything is drawn,
-until the first picture's centre is there whole.  A viewer that is not installed, or that does not show the first
-picture or answer its key, is left out with a message.
+until the first picture's centre is there whole.  A viewer that is not
+installed is left out with a message; one that does not show the first
+picture or answer its key in a folder is left out of that folder.
 
 Run by hand, never by the tests or CI; it takes about 4 minutes a round:
 
@@ -474,20 +475,26 @@ def main():
                     sys.exit(f"Morlinde did not show {entries[folder][0][0]}; see {args.log}")
                 sizes[folder] = size
                 say(f"{folder}: every window {size[0]} x {size[1]}")
+            # A viewer that fails in one folder (a large folder it cannot
+            # step in, say) is left out of that folder only.
+            left_out = set()
             for name in list(viewers):
                 for folder in folders:
-                    if name in viewers and not one_session(name, folder, entries[folder],
-                                                           sizes[folder], env, log, args, None):
-                        say(f"{name} left out")
-                        viewers.remove(name)
+                    if not one_session(name, folder, entries[folder], sizes[folder], env, log,
+                                       args, None):
+                        say(f"{name} left out of {folder}")
+                        left_out.add((name, folder))
+                if all((name, folder) in left_out for folder in folders):
+                    viewers.remove(name)
             for r in range(args.rounds):
                 order = viewers[r % len(viewers):] + viewers[:r % len(viewers)]
                 load = os.getloadavg()[0]
                 say(f"round {r + 1}/{args.rounds} (load {load:.2f}): {' '.join(order)}")
                 for folder in folders:
                     for name in order:
-                        one_session(name, folder, entries[folder], sizes[folder], env, log, args,
-                                    results)
+                        if (name, folder) not in left_out:
+                            one_session(name, folder, entries[folder], sizes[folder], env, log,
+                                        args, results)
     finally:
         xvfb.stop()
         shutil.rmtree(home, ignore_errors=True)

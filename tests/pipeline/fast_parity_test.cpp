@@ -650,9 +650,24 @@ TEST(ZoomPlanAt100, CopiesWhereTheWeightsAreOneAndZero) {
     const bool copies = row.method == Interpolation::Bilinear || row.method == Interpolation::Lanczos2 ||
                         row.method == Interpolation::Lanczos3 || (row.method == Interpolation::Bicubic && row.n == 4);
     EXPECT_EQ(plan.uniformCopy, copies) << row.name;
+    // Nearest neighbour reads consecutive source pixels: one copy a row.
+    EXPECT_EQ(plan.nearestRun, row.method == Interpolation::Nearest) << row.name;
     if (copies) {
       EXPECT_EQ(plan.uniformEnd - plan.uniformBegin, plan.cols.span.end - plan.cols.span.begin) << row.name;
     }
+  }
+}
+
+// Away from 100 % nearest columns repeat or skip a source pixel within a few
+// columns, so these rows are no plain copy.
+TEST(ZoomPlanAt100, NearestCopiesRowsOnlyAtOneHundred) {
+  for (const int ratio : {50, 90, 110, 187}) {
+    ViewerState s;
+    s.Hokan = std::string(kHokanTable[0].name);
+    s.ratio = ratio;
+    const ZoomPlan plan = BuildZoomPlan(s, 40, 30, 50, 40, PictureSpan(40, ratio, 0, 30), PictureSpan(50, ratio, 0, 40));
+    ASSERT_EQ(plan.m.method, Interpolation::Nearest);
+    EXPECT_FALSE(plan.nearestRun) << ratio << " %";
   }
 }
 

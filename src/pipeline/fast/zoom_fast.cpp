@@ -118,16 +118,21 @@ void ZoomRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster
 
     if (plan.m.method == Interpolation::Nearest) {
       const std::uint8_t* line = b.Line[0];
-      // Four bytes a pixel, the fourth overwritten by the next pixel, while
-      // both the source pixel and the output pixel have one after them.
-      const int wide = std::min(plan.wideEnd, cols.end - 1);
-      int c = cols.begin;
-      for (; c < wide; ++c) std::memcpy(out + 3 * c, line + 3 * plan.cols.q[c], 4);
-      for (; c < cols.end; ++c) {
-        const std::uint8_t* p = line + 3 * plan.cols.q[c];
-        out[3 * c] = p[0];
-        out[3 * c + 1] = p[1];
-        out[3 * c + 2] = p[2];
+      if (plan.nearestRun) {
+        std::memcpy(out + 3 * cols.begin, line + 3 * static_cast<std::ptrdiff_t>(plan.cols.q[cols.begin]),
+                    static_cast<std::size_t>(cols.end - cols.begin) * 3);
+      } else {
+        // Four bytes a pixel, the fourth overwritten by the next pixel, while
+        // both the source pixel and the output pixel have one after them.
+        const int wide = std::min(plan.wideEnd, cols.end - 1);
+        int c = cols.begin;
+        for (; c < wide; ++c) std::memcpy(out + 3 * c, line + 3 * plan.cols.q[c], 4);
+        for (; c < cols.end; ++c) {
+          const std::uint8_t* p = line + 3 * plan.cols.q[c];
+          out[3 * c] = p[0];
+          out[3 * c + 1] = p[1];
+          out[3 * c + 2] = p[2];
+        }
       }
     } else if (plan.uniform) {
       const int ub = plan.uniformBegin, ue = plan.uniformEnd;
@@ -141,14 +146,19 @@ void ZoomRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster
         kernels.filterRows(plan.uniformTaps, rowProducts, nullptr, 3 * (ue - ub), out + 3 * ub);
       }
       const double sy = plan.rows.pos[r];
-      for (int c = cols.begin; c < cols.end; c = c + 1 == ub ? ue : c + 1) {
-        if (c >= ub && c < ue) continue;
-        std::uint8_t R, G, B;
-        CnvZom(b, &R, &G, &B, plan.cols.pos[c], sy, plan.m.method, n, plan.W);
-        out[3 * c] = B;
-        out[3 * c + 1] = G;
-        out[3 * c + 2] = R;
-      }
+      // The columns either side of the span, whose blocks reach past the
+      // picture's edge: the per-pixel form (the whole row when ub == ue).
+      const auto perPixel = [&](int from, int to) {
+        for (int c = from; c < to; ++c) {
+          std::uint8_t R, G, B;
+          CnvZom(b, &R, &G, &B, plan.cols.pos[c], sy, plan.m.method, n, plan.W);
+          out[3 * c] = B;
+          out[3 * c + 1] = G;
+          out[3 * c + 2] = R;
+        }
+      };
+      perPixel(cols.begin, ub);
+      perPixel(ue, cols.end);
     } else if (bySets) {
       for (int k = 0; k < n; ++k) rows[k] = planeRows.Row(b.Line[k], qy[k], planes);
       // The source row after the block's is the next one to convert; asking

@@ -224,6 +224,11 @@ ZoomPlan BuildZoomPlan(const ViewerState& s, int W, int H, int width, int height
   PlanSets(plan, s.ratio);
   if (plan.sets.Empty()) PlanLanes(plan);
   plan.convertRows = plan.m.method != Interpolation::Nearest && s.ratio >= 60;
+  if (plan.m.method == Interpolation::Nearest && plan.cols.span.begin < plan.cols.span.end) {
+    plan.nearestRun = true;
+    for (int c = plan.cols.span.begin + 1; c < plan.cols.span.end && plan.nearestRun; ++c)
+      plan.nearestRun = plan.cols.q[static_cast<std::size_t>(c)] == plan.cols.q[static_cast<std::size_t>(c) - 1] + 1;
+  }
   if (plan.cols.span.begin < plan.cols.span.end) {
     plan.srcBegin = plan.cols.q[static_cast<std::size_t>(plan.cols.span.begin) * n];
     plan.srcEnd = plan.cols.q[static_cast<std::size_t>(plan.cols.span.end - 1) * n + (n - 1)] + 1;

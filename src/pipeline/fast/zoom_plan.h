@@ -94,6 +94,9 @@ struct ZoomPlan {
   // pixel's byte plus exact zeros, so the stage is a copy of the source
   // bytes, over the whole span (the clamped neighbours weigh 0 at the edges).
   bool uniformCopy = false;
+  // Nearest neighbour whose columns read consecutive source pixels (100 %):
+  // each row is then one copy of the source's bytes.
+  bool nearestRun = false;
   FilterTaps uniformTaps;
   int uniformBegin = 0;
   int uniformEnd = 0;

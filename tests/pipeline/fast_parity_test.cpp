@@ -665,7 +665,8 @@ TEST(ZoomPlanAt100, NearestCopiesRowsOnlyAtOneHundred) {
     ViewerState s;
     s.Hokan = std::string(kHokanTable[0].name);
     s.ratio = ratio;
-    const ZoomPlan plan = BuildZoomPlan(s, 40, 30, 50, 40, PictureSpan(40, ratio, 0, 30), PictureSpan(50, ratio, 0, 40));
+    const ZoomPlan plan =
+        BuildZoomPlan(s, 40, 30, 50, 40, PictureSpan(40, ratio, 0, 30), PictureSpan(50, ratio, 0, 40));
     ASSERT_EQ(plan.m.method, Interpolation::Nearest);
     EXPECT_FALSE(plan.nearestRun) << ratio << " %";
   }

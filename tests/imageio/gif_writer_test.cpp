@@ -27,6 +27,7 @@ namespace {
 
 using testing::Bgr;
 using testing::BgrText;
+using testing::FillNoise;
 using testing::PixelAt;
 
 QByteArray Gif(const Raster24& picture, int threads, const RowsDone& rowsDone = {}) {
@@ -65,20 +66,6 @@ std::function<void(Raster24&)> Greys(int n) {
       }
     }
   };
-}
-
-// Seeded noise: every cell of the histogram taken, and the code table fills
-// and starts over many times within a band.
-void FillNoise(Raster24& picture) {
-  std::uint32_t x = 2463534242u;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int i = 0; i < 3 * picture.Width(); ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      picture.ScanLine(y)[i] = static_cast<std::uint8_t>(x);
-    }
-  }
 }
 
 // Ramps with a little noise, as in a photograph.

@@ -33,6 +33,18 @@ void FillPattern(Raster24& raster) {
   }
 }
 
+void FillNoise(Raster24& raster) {
+  std::uint32_t x = 2463534242u;
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int i = 0; i < 3 * raster.Width(); ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      raster.ScanLine(y)[i] = static_cast<std::uint8_t>(x);
+    }
+  }
+}
+
 void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {

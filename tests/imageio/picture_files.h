@@ -24,6 +24,10 @@ QImage PatternImage(int width, int height);
 // The same pattern as a raster.
 void FillPattern(Raster24& raster);
 
+// Seeded noise: nothing for a coder to predict or match, and for a palette
+// every cell of the histogram taken.
+void FillNoise(Raster24& raster);
+
 // A file held in memory as the decoders take it.
 inline std::span<const std::uint8_t> Bytes(const QByteArray& file) {
   return {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())};

@@ -24,6 +24,7 @@
 namespace morlinde::imageio {
 namespace {
 
+using testing::FillNoise;
 using testing::FillPattern;
 
 QByteArray Png(const Raster24& picture, int threads, const RowsDone& rowsDone = {}) {
@@ -36,19 +37,6 @@ QByteArray Png(const Raster24& picture, int threads, const RowsDone& rowsDone = 
 std::uint32_t Get32(const QByteArray& bytes, qsizetype at) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData() + at);
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// Seeded noise: nothing to predict, the run-length search finds little.
-void FillNoise(Raster24& picture) {
-  std::uint32_t x = 2463534242u;
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int i = 0; i < 3 * picture.Width(); ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      picture.ScanLine(y)[i] = static_cast<std::uint8_t>(x);
-    }
-  }
 }
 
 // Panels of flat colour that repeat across the picture, as in a chart:

@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One press of the next button without the decode: list the folder, keep
 // the pictures, find the current one and move.  The folder is real, on the
-// system's temporary file system, 10,000 entries of which 200 are pictures.
+// system's temporary file system, 10,000 entries of which 200 are pictures;
+// and the window's own step (its lister, which keeps an unchanged folder's
+// names, and its stepper) in a folder of 50,000 pictures.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_list.h"
 #include "filesystem_lister.h"
 #include "natural_name.h"
+#include "stepper.h"
+#include "unchanged_folder_lister.h"
 
 namespace fs = std::filesystem;
 using namespace morlinde;
@@ -26,12 +32,16 @@ namespace {
 constexpr int kEntries = 10000;
 constexpr int kPictures = 200;
 
+fs::path MakeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "morlinde-step-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
 class BenchFolder {
  public:
   BenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "morlinde-step-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = MakeTempFolder();
     char name[32];
     // Pictures spread through the listing, with mixed extensions and case.
     static const char* const kExt[] = {".jpg", ".PNG", ".gif", ".bmp", ".Tif"};
@@ -95,6 +105,46 @@ void BM_StepNext(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(slideshow::FileGet(s.CurrentFile, lister).size());
 }
 BENCHMARK(BM_StepNext)->Unit(benchmark::kMillisecond);
+
+// 50,000 empty pictures, as the large folder of the peers' comparison.
+class LargeFolder {
+ public:
+  static constexpr int kPictures = 50000;
+  LargeFolder() : path_(MakeTempFolder()) {
+    char name[32];
+    for (int i = 0; i < kPictures; ++i) {
+      std::snprintf(name, sizeof name, "filler_%05d.jpg", i);
+      std::ofstream(path_ / name);
+    }
+    // A folder changed within the last second is listed again at every
+    // step; the timed steps are those of a folder left alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  }
+  ~LargeFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string Slash() const { return path_.string() + "/"; }
+
+ private:
+  fs::path path_;
+};
+
+void BM_WindowStepLargeFolder(benchmark::State& state) {
+  static LargeFolder folder;
+  slideshow::UnchangedFolderLister lister(std::make_unique<slideshow::FilesystemLister>());
+  slideshow::Stepper stepper;
+  ViewerState s;
+  s.CurrentFile = folder.Slash() + "filler_25000.jpg";
+  for (auto _ : state) {
+    if (!stepper.Step(s, lister, slideshow::Direction::Next)) {
+      state.SkipWithError("step found no picture");
+      break;
+    }
+  }
+  state.counters["pictures"] = LargeFolder::kPictures;
+}
+BENCHMARK(BM_WindowStepLargeFolder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

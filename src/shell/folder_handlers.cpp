@@ -61,7 +61,11 @@ PicturePrefetch& TSDIAppForm::Prefetch() {
           // Reading ahead is no request of the user's: a failure here is no
           // error to show, and the step decodes as it always did.
           try {
-            prefetch_->RequestNeighbours(state_.CurrentFile, *lister_);
+            // Through the stepper, so that the first step finds the
+            // folder's pictures already picked from its names.
+            prefetch_->RequestNeighbours(state_.CurrentFile, [this]() -> const std::vector<std::string>& {
+              return stepper_.Pictures(state_.CurrentFile, *lister_);
+            });
           } catch (...) {
           }
         },

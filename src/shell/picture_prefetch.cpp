@@ -133,13 +133,14 @@ void PicturePrefetch::IdleAfterShown() {
   if (enabled_) idle_.start();
 }
 
-void PicturePrefetch::RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister) {
+void PicturePrefetch::RequestNeighbours(const std::string& currentFile,
+                                        const std::function<const std::vector<std::string>&()>& folderPictures) {
   // A step waiting for its picture has asked for what it needs.
   if (!enabled_ || awaiting_) return;
   if (shown_ && shown_->path == currentFile) {
     cache_->Request(shown_->readAhead);
   } else {
-    cache_->Request(slideshow::ReadAheadInFolder(currentFile, lister, slideshow::Travel{}));
+    cache_->Request(slideshow::ReadAheadPaths(folderPictures(), currentFile, slideshow::Travel{}));
   }
 }
 

@@ -68,9 +68,11 @@ class PicturePrefetch {
   void IdleAfterShown();
 
   // Asks for the neighbours of currentFile: those the step that showed it
-  // listed, or, for a picture shown by any other load, those of its folder,
-  // listed now, with no direction of travel yet.
-  void RequestNeighbours(const std::string& currentFile, slideshow::DirectoryLister& lister);
+  // listed, or, for a picture shown by any other load, those among its
+  // folder's pictures (asked of folderPictures only then), with no
+  // direction of travel yet.
+  void RequestNeighbours(const std::string& currentFile,
+                         const std::function<const std::vector<std::string>&()>& folderPictures);
 
   const slideshow::PrefetchCache& Cache() const { return *cache_; }
 

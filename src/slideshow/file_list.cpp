@@ -11,13 +11,32 @@ namespace morlinde::slideshow {
 
 bool IsPictureName(std::string_view name) { return imageio::KindForPath(name) != imageio::PictureKind::Refused; }
 
-std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
-  const std::string folder = platform::ExtractFilePath(currentFile);
+namespace {
+
+std::vector<std::string> PicturesAmong(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::string> pictures;
-  for (const std::string& name : lister.List(folder)) {
+  for (const std::string& name : names) {
     if (IsPictureName(name)) pictures.push_back(folder + name);
   }
   return pictures;
+}
+
+}  // namespace
+
+std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister) {
+  const std::string folder = platform::ExtractFilePath(currentFile);
+  return PicturesAmong(folder, *lister.ListShared(folder));
+}
+
+const std::vector<std::string>& FolderPictures::Of(std::string_view currentFile, DirectoryLister& lister) {
+  std::string folder = platform::ExtractFilePath(currentFile);
+  DirectoryLister::Names names = lister.ListShared(folder);
+  if (names != names_ || folder != folder_) {
+    pictures_ = PicturesAmong(folder, *names);
+    names_ = std::move(names);
+    folder_ = std::move(folder);
+  }
+  return pictures_;
 }
 
 bool FileSearch(ViewerState& s, DirectoryLister& lister, Direction direction) {

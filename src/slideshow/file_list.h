@@ -22,6 +22,19 @@ bool IsPictureName(std::string_view name);
 // pass, so a folder that grows while it is read cannot overflow it.
 std::vector<std::string> FileGet(std::string_view currentFile, DirectoryLister& lister);
 
+// FileGet's list, derived again only when the lister gives a new listing
+// (DirectoryLister::ListShared): a step in an unchanged folder of 50,000
+// pictures neither copies nor filters 50,000 names.
+class FolderPictures {
+ public:
+  const std::vector<std::string>& Of(std::string_view currentFile, DirectoryLister& lister);
+
+ private:
+  std::string folder_;
+  DirectoryLister::Names names_;  // held, so that a new listing is never at its address
+  std::vector<std::string> pictures_;
+};
+
 // Lists the folder afresh, finds CurrentFile in it (the same characters,
 // letter case included) and moves one place, wrapping at both ends.  On a
 // move sets CurrentFile to the new entry and ComSlide to " [i/N]" and

@@ -30,8 +30,4 @@ std::vector<std::string> ReadAheadPaths(const std::vector<std::string>& list, co
   return paths;
 }
 
-std::vector<std::string> ReadAheadInFolder(const std::string& currentFile, DirectoryLister& lister, Travel travel) {
-  return ReadAheadPaths(FileGet(currentFile, lister), currentFile, travel);
-}
-
 }  // namespace morlinde::slideshow

@@ -28,8 +28,4 @@ Travel AfterStep(Travel travel, Direction direction);
 std::vector<std::string> ReadAheadPaths(const std::vector<std::string>& list, const std::string& current,
                                         Travel travel);
 
-// The same over the folder of currentFile, listed afresh as a step lists it;
-// nothing moves.
-std::vector<std::string> ReadAheadInFolder(const std::string& currentFile, DirectoryLister& lister, Travel travel);
-
 }  // namespace morlinde::slideshow

@@ -27,7 +27,7 @@ std::optional<StepResult> StepInList(const std::vector<std::string>& list, const
 
 std::optional<StepResult> Stepper::Step(ViewerState& s, DirectoryLister& lister, Direction direction) {
   if (!s.HasPicture() || s.IsClipboardPicture()) return std::nullopt;
-  const std::vector<std::string> list = FileGet(s.CurrentFile, lister);
+  const std::vector<std::string>& list = pictures_.Of(s.CurrentFile, lister);
   std::optional<StepResult> step = StepInList(list, s.CurrentFile, direction);
   if (!step) return std::nullopt;
   travel_ = AfterStep(s.CurrentFile == landed_ ? travel_ : Travel{}, direction);

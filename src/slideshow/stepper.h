@@ -51,11 +51,19 @@ class Stepper {
 
   Travel Travelling() const { return travel_; }
 
+  // The pictures of currentFile's folder as a step lists them (FileGet),
+  // kept while the lister gives the same listing.  Valid until the next
+  // call of Step or Pictures.
+  const std::vector<std::string>& Pictures(std::string_view currentFile, DirectoryLister& lister) {
+    return pictures_.Of(currentFile, lister);
+  }
+
  private:
   Travel travel_;
   // Where the last step landed: the travel goes on only from there, and a
   // picture reached any other way (opened, dropped) starts it afresh.
   std::string landed_;
+  FolderPictures pictures_;
 };
 
 }  // namespace morlinde::slideshow

@@ -54,12 +54,14 @@ std::optional<FolderStamp> StampOfLocalFolder(const std::string& folder) {
                      Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
-std::vector<std::string> UnchangedFolderLister::List(const std::string& folder) {
+std::vector<std::string> UnchangedFolderLister::List(const std::string& folder) { return *ListShared(folder); }
+
+DirectoryLister::Names UnchangedFolderLister::ListShared(const std::string& folder) {
   const std::optional<FolderStamp> stamp = StampOfLocalFolder(folder);
   if (stamp && kept_ && kept_->folder == folder && kept_->stamp == *stamp) return kept_->names;
   // Taken before the listing, so that a change during it is seen as racy.
   const Clock::time_point listedAt = Clock::now();
-  std::vector<std::string> names = inner_->List(folder);
+  Names names = inner_->ListShared(folder);
   kept_.reset();
   if (stamp) {
     const Clock::time_point changed{std::chrono::duration_cast<Clock::duration>(

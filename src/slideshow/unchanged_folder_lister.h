@@ -39,12 +39,13 @@ class UnchangedFolderLister final : public DirectoryLister {
   explicit UnchangedFolderLister(std::unique_ptr<DirectoryLister> inner) : inner_(std::move(inner)) {}
 
   std::vector<std::string> List(const std::string& folder) override;
+  Names ListShared(const std::string& folder) override;
 
  private:
   struct Kept {
     std::string folder;
     FolderStamp stamp;
-    std::vector<std::string> names;
+    Names names;
   };
   std::unique_ptr<DirectoryLister> inner_;
   std::optional<Kept> kept_;

@@ -58,13 +58,5 @@ TEST(ReadAheadTravel, CountsStepsInARowAndRestartsOnATurn) {
   EXPECT_EQ(AfterStep(Travel{Direction::Previous, 0}, Direction::Previous).streak, 1);
 }
 
-TEST(ReadAheadInFolder, ListsTheFolderAsAStepDoesAndMovesNothing) {
-  fakes::FakeDirectoryLister lister;
-  lister.folders["/f/"] = {"a.jpg", "notes.txt", "b.PNG", "sub", "c.gif"};
-  const std::string current = "/f/b.PNG";
-  EXPECT_EQ(ReadAheadInFolder(current, lister, kRest), (std::vector<std::string>{"/f/c.gif", "/f/a.jpg"}));
-  EXPECT_EQ(lister.asked, std::vector<std::string>{"/f/"});
-}
-
 }  // namespace
 }  // namespace morlinde::slideshow

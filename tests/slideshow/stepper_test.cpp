@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -189,6 +190,46 @@ INSTANTIATE_TEST_SUITE_P(Rows, StepInListTable,
                              {"EmptyList", {}, "x/a.png", Direction::Next, std::nullopt},
                          }),
                          [](const ::testing::TestParamInfo<ListRow>& info) { return std::string(info.param.name); });
+
+// Gives the same shared listing for every folder until it is replaced, as
+// a lister does for a folder that has not changed.
+class SharedLister final : public DirectoryLister {
+ public:
+  Names names = Listing({"a.jpg", "notes.txt", "b.PNG"});
+  int calls = 0;
+
+  static Names Listing(std::vector<std::string> list) {
+    return std::make_shared<const std::vector<std::string>>(std::move(list));
+  }
+  std::vector<std::string> List(const std::string& folder) override { return *ListShared(folder); }
+  Names ListShared(const std::string&) override {
+    ++calls;
+    return names;
+  }
+};
+
+TEST(StepperPictures, KeptWhileTheListingIsTheSamePickedAnewFromANewOne) {
+  SharedLister lister;
+  Stepper stepper;
+  const std::vector<std::string>& pictures = stepper.Pictures("/f/a.jpg", lister);
+  EXPECT_EQ(pictures, (std::vector<std::string>{"/f/a.jpg", "/f/b.PNG"}));
+  const std::string* kept = pictures.data();
+
+  // A step and the read-ahead's question both look at the folder, and use
+  // what was picked from the same listing.
+  ViewerState s = At("/f/a.jpg");
+  const std::optional<StepResult> step = stepper.Step(s, lister, Direction::Next);
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->path, "/f/b.PNG");
+  EXPECT_EQ(step->readAhead, (std::vector<std::string>{"/f/a.jpg"}));
+  EXPECT_EQ(stepper.Pictures(s.CurrentFile, lister).data(), kept);
+  EXPECT_EQ(lister.calls, 3);
+
+  lister.names = SharedLister::Listing({"a.jpg", "b.PNG", "c.gif"});
+  EXPECT_EQ(stepper.Pictures(s.CurrentFile, lister), (std::vector<std::string>{"/f/a.jpg", "/f/b.PNG", "/f/c.gif"}));
+  // The same listing given for another folder names that folder's files.
+  EXPECT_EQ(stepper.Pictures("/g/a.jpg", lister).back(), "/g/c.gif");
+}
 
 }  // namespace
 }  // namespace morlinde::slideshow

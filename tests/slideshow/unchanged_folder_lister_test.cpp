@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "file_list.h"
 #include "filesystem_lister.h"
+#include "stepper.h"
 
 using namespace morlinde::slideshow;
 namespace fs = std::filesystem;
@@ -70,7 +72,8 @@ TEST_F(UnchangedFolderListerTest, AnUnchangedFolderIsNotReadAgain) {
 }
 
 // Each change is seen at the next step exactly as a fresh listing sees it,
-// also when the folder's modification time is put back afterwards.
+// also when the folder's modification time is put back afterwards, and the
+// pictures a stepper kept from the unchanged listing are picked anew.
 struct ChangeCase {
   const char* name;
   std::function<void(const fs::path&)> change;
@@ -81,6 +84,7 @@ class FolderChangeTest : public UnchangedFolderListerTest, public ::testing::Wit
 TEST_P(FolderChangeTest, IsSeenAtTheNextListing) {
   int calls = 0;
   UnchangedFolderLister lister(std::make_unique<CountingLister>(&calls));
+  const std::string folder = Folder() + "/";  // as a step spells it
   // An old folder: list it twice with time to spare, the second from memory.
   const struct timespec old[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, folder_.c_str(), old, 0), 0);
@@ -88,14 +92,27 @@ TEST_P(FolderChangeTest, IsSeenAtTheNextListing) {
   struct stat st {};
   ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
   while (::time(nullptr) <= st.st_ctim.tv_sec + 1) ::usleep(100000);
-  const std::vector<std::string> before = lister.List(Folder());
-  EXPECT_EQ(lister.List(Folder()), before);
+  const std::vector<std::string> before = lister.List(folder);
+  EXPECT_EQ(lister.List(folder), before);
+  const DirectoryLister::Names shared = lister.ListShared(folder);
+  EXPECT_EQ(lister.ListShared(folder), shared) << "the unchanged folder's names were not shared";
   ASSERT_EQ(calls, 1) << "the unchanged folder was read again";
+  Stepper stepper;
+  const std::string current = (folder_ / "a.jpg").string();
+  ASSERT_EQ(stepper.Pictures(current, lister).size(), 3u);
 
   GetParam().change(folder_);
   ASSERT_EQ(::utimensat(AT_FDCWD, folder_.c_str(), old, 0), 0);  // even with the old time put back
-  EXPECT_EQ(lister.List(Folder()), FilesystemLister().List(Folder()));
+  EXPECT_EQ(lister.List(folder), FilesystemLister().List(folder));
   EXPECT_EQ(calls, 2);
+  FilesystemLister fresh;
+  EXPECT_EQ(stepper.Pictures(current, lister), FileGet(current, fresh));
+  morlinde::ViewerState viaLister, viaFresh;
+  viaLister.CurrentFile = viaFresh.CurrentFile = current;
+  ASSERT_TRUE(stepper.Step(viaLister, lister, Direction::Next));
+  ASSERT_TRUE(Stepper().Step(viaFresh, fresh, Direction::Next));
+  EXPECT_EQ(viaLister.CurrentFile, viaFresh.CurrentFile);
+  EXPECT_EQ(viaLister.ComSlide, viaFresh.ComSlide);
 }
 
 const ChangeCase kChanges[] = {

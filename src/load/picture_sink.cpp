@@ -148,6 +148,14 @@ void PictureSink::RowDone(int y) noexcept {
   if (countsAsRowsCome_) stats_.RowsDone(y + 1);
 }
 
+void PictureSink::SplitRows(int first) {
+  if (countsAsRowsCome_) stats_.SplitAt(first);
+}
+
+void PictureSink::RowsBelowDone(int rows) noexcept {
+  if (countsAsRowsCome_) stats_.RowsBelowDone(rows);
+}
+
 void PictureSink::PlaceRow(int y, const std::uint8_t* bgr) noexcept {
   const int width = format_.width;
   const RowPlace place = PlaceOf(format_.orientation, format_.width, format_.height, y);

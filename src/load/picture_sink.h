@@ -67,6 +67,15 @@ class PictureSink {
   // Whether rows go straight into the raster (Row(y) is the raster's row).
   bool Direct() const { return direct_; }
 
+  // A Direct decode on two cores: from now on the rows from `first` down
+  // are written by a second thread, which reports them with RowsBelowDone,
+  // and RowDone stands for the rows above.  Called before any row is done.
+  // Each thread counts its own rows for the statistics.
+  void SplitRows(int first);
+  // The second thread's rows [first, rows) are written.  Only that thread
+  // calls it, and it has ended before Finish.  Never throws.
+  void RowsBelowDone(int rows) noexcept;
+
   // How many cores the decode may use.
   int Threads() const { return std::max(1, control_.threads); }
 

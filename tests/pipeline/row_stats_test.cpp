@@ -8,8 +8,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
+#include "ave_counts.h"
 #include "colour.h"
 #include "colour_fast.h"
 #include "pixel_test_support.h"
@@ -118,6 +121,43 @@ TEST_P(WholeRasterStatsTest, CountedOnEitherCoreCountGiveTheTwoPassValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, WholeRasterStatsTest, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A picture written by two threads at once, the top rows reported with
+// RowsDone and the rest with RowsBelowDone, sixteen rows at a time, split
+// anywhere: at the edges, inside a chunk, and where a chunk ends.
+class SplitRowStatsTest : public ::testing::TestWithParam<Picture> {};
+
+TEST_P(SplitRowStatsTest, TwoWritersGiveTheTwoPassValues) {
+  const Raster24 final = GetParam().make();
+  const int h = final.Height();
+  std::vector<int> splits{0, 1, h / 2, h - 1, h};
+  if (AveCounts::kChunkPixels % final.Width() == 0) splits.push_back(AveCounts::kChunkPixels / final.Width());
+  for (const int threads : {1, 2}) {
+    for (const int split : splits) {
+      if (split < 0 || split > h) continue;
+      SCOPED_TRACE(::testing::Message() << "split at row " << split << ", " << threads << " threads");
+      Raster24 target(final.Width(), h);
+      std::memset(target.Bits(), 0xE7, target.ByteCount());
+      RowStats stats(threads);
+      stats.Begin(target);
+      stats.SplitAt(split);
+      auto write = [&](int from, int to, auto report) {
+        for (int y = from; y < to;) {
+          const int end = std::min(to, y + 16);
+          for (; y < end; ++y) std::memcpy(target.ScanLine(y), final.ScanLine(y), final.Stride());
+          report(end);
+        }
+      };
+      std::thread below([&] { write(split, h, [&](int rows) { stats.RowsBelowDone(rows); }); });
+      write(0, split, [&](int rows) { stats.RowsDone(rows); });
+      below.join();
+      ExpectSameBits(stats.Finish(), Reference(final));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SplitRowStatsTest, ::testing::ValuesIn(kPictures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A decoder that fails halfway leaves the helper core free for what follows.

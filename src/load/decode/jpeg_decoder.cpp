@@ -373,7 +373,8 @@ struct TwoCoreProgress {
   std::atomic<bool> stop{false};
   // The rows of the picture the bottom part has written from the split on
   // (the row below them), with kBottomOver set once it has returned, so
-  // that the first core can report them to the sink as they come.
+  // that the first core, once its own part is done, can ask the sink
+  // whether the load is still wanted while the second goes on.
   std::atomic<std::uint64_t> ready{0};
   static constexpr std::uint64_t kBottomOver = std::uint64_t{1} << 32;
 
@@ -403,6 +404,7 @@ bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, T
       std::snprintf(session.failure, sizeof session.failure, "the decoder stopped at row %u", offset + y);
       return false;
     }
+    sink.RowsBelowDone(static_cast<int>(offset + cinfo->output_scanline));
     progress.Written(offset + cinfo->output_scanline);
   }
   return true;
@@ -411,8 +413,8 @@ bool ReadRowsBelow(JpegSession& session, PictureSink& sink, JDIMENSION offset, T
 // The bottom part of a decode on two cores, on the second core: its own
 // decompressor over the same file skips the rows above `first` (libjpeg
 // still walks their coded data, but neither transforms nor converts them)
-// and decodes the rest straight into the raster's rows.  It never tells the
-// sink: the first core reports its rows as they are written.
+// and decodes the rest straight into the raster's rows, telling the sink
+// of them (RowsBelowDone), which counts them on this core.
 bool ReadBottomPixels(JpegSession& session, PictureSink& sink, JDIMENSION first, TwoCoreProgress& progress) {
   if (setjmp(session.jump)) return false;
   j_decompress_ptr cinfo = &session.cinfo;
@@ -604,15 +606,13 @@ SplitPlan TwoCoreSplit(JpegSession& session, const PictureSink& sink) {
   return plan;
 }
 
-// Once the top part is done, the first core tells the sink of the bottom
-// part's rows as the second writes them, so that the statistics count them
-// meanwhile instead of after it.  False when the load was abandoned.
-bool FollowBottom(PictureSink& sink, JDIMENSION split, TwoCoreProgress& progress) {
-  JDIMENSION told = split;
+// Once the top part is done, the first core waits for the second, which
+// counts its own rows for the statistics as it writes them, asking the
+// sink between its rows whether the load is still wanted.  False when the
+// load was abandoned.
+bool FollowBottom(PictureSink& sink, TwoCoreProgress& progress) {
   for (;;) {
     const std::uint64_t now = progress.ready.load(std::memory_order_acquire);
-    const auto written = static_cast<JDIMENSION>(now & (TwoCoreProgress::kBottomOver - 1));
-    for (; told < written; ++told) sink.RowDone(static_cast<int>(told));
     if (now & TwoCoreProgress::kBottomOver) return true;
     if (sink.Abandoned()) return false;
     progress.ready.wait(now, std::memory_order_acquire);
@@ -689,6 +689,7 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
   }
   // Two cores: the bottom rows on a thread of their own, the top ones here.
   const JDIMENSION split = parts.split;
+  sink.SplitRows(static_cast<int>(split));
   std::optional<JpegSession> restarted;
   if (parts.restart_row > 0) {
     restarted.emplace(file);
@@ -715,7 +716,7 @@ void DecodeJpeg(ByteSource& file, PictureSink& sink) {
     bottomDone = ReadBottomPixels(skipping, sink, split, progress);
   });
   const bool topDone = ReadPixels(session, sink, split);
-  const bool followed = topDone && FollowBottom(sink, split, progress);
+  const bool followed = topDone && FollowBottom(sink, progress);
   if (!followed) progress.stop.store(true, std::memory_order_relaxed);
   helper.join();
   if (!topDone) Fail(session);

@@ -18,13 +18,38 @@ void RowStats::Begin(const Raster24& bmp) {
   if (reference_) return;
   counts_.emplace(bmp.Width(), bmp.Height());
   counted_ = 0;
+  belowFrom_ = belowCounted_ = counts_->Chunks();
   rows_.store(0);
   wanted_.store(std::numeric_limits<int>::max());
   if (threads_ >= 2 && counts_->Chunks() > 1) helper_ = std::make_unique<HelperJob>([this] { CountAsRowsCome(); });
 }
 
 void RowStats::CountUpTo(int rows) noexcept {
-  while (counted_ < counts_->Chunks() && counts_->RowsNeeded(counted_) <= rows) counts_->Count(*bmp_, counted_++);
+  while (counted_ < belowFrom_ && counts_->RowsNeeded(counted_) <= rows) counts_->Count(*bmp_, counted_++);
+}
+
+void RowStats::SplitAt(int first) {
+  if (bmp_ == nullptr || reference_) return;
+  if (helper_) {
+    // It has counted nothing yet: no row has been reported.
+    rows_.store(-1);
+    rows_.notify_one();
+    helper_.reset();
+    rows_.store(0);
+  }
+  // The first chunk that starts at or below the row `first`.
+  const std::int64_t firstPixel = std::int64_t{first} * bmp_->Width();
+  belowFrom_ = std::min(counts_->Chunks(),
+                        static_cast<std::size_t>((firstPixel + AveCounts::kChunkPixels - 1) / AveCounts::kChunkPixels));
+  belowCounted_ = belowFrom_;
+}
+
+void RowStats::RowsBelowDone(int rows) noexcept {
+  if (bmp_ == nullptr || reference_) return;
+  // Counted while the rows just written are still in the cache.
+  while (belowCounted_ < counts_->Chunks() && counts_->RowsNeeded(belowCounted_) <= rows) {
+    counts_->Count(*bmp_, belowCounted_++);
+  }
 }
 
 void RowStats::CountAsRowsCome() noexcept {
@@ -72,7 +97,10 @@ PictureStats RowStats::Finish() {
   if (reference_) {
     st = StatsOf(bmp, 1);
   } else {
+    // With two writers, this also counts the chunk across the boundary,
+    // which neither had whole.
     RowsDone(bmp.Height());
+    RowsBelowDone(bmp.Height());
     if (helper_) {
       helper_->Join();
       helper_.reset();

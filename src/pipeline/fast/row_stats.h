@@ -21,7 +21,10 @@ namespace morlinde::pipeline {
 // after the last row instead.
 //
 // All calls come from the writer's thread, which must start no run of bands
-// between Begin and Finish or Abandon: the helper is counting for it.
+// between Begin and Finish or Abandon: the helper is counting for it.  A
+// picture written by two writers at once (SplitAt) is counted by them
+// instead, each its own rows' chunks in between its rows, so that the two
+// cores decode and count without a third thread taking turns with them.
 class RowStats {
  public:
   explicit RowStats(int threads);
@@ -37,6 +40,16 @@ class RowStats {
   // Rows [0, rows) of the picture are final.  Never throws: writers call it
   // from within libraries that cannot unwind.
   void RowsDone(int rows) noexcept;
+
+  // From now on the rows from `first` down are written by a second writer,
+  // which reports them with RowsBelowDone; RowsDone then stands for the
+  // rows above `first` only.  Called before any row is reported.  Each
+  // writer counts the chunks lying within its own rows on its own thread;
+  // the one across the boundary is counted by Finish.
+  void SplitAt(int first);
+  // The second writer's rows [first, rows) are final.  Called by that
+  // writer only; it must have returned (joined) before Finish.
+  void RowsBelowDone(int rows) noexcept;
 
   // Every row has been written: the six statistics.
   PictureStats Finish();
@@ -58,6 +71,10 @@ class RowStats {
   const Raster24* bmp_ = nullptr;
   std::optional<AveCounts> counts_;
   std::size_t counted_ = 0;  // chunks counted so far by the writer's thread (one thread)
+  // The first chunk the second writer counts (SplitAt), and the next one it
+  // has not counted; Chunks() without a second writer.
+  std::size_t belowFrom_ = 0;
+  std::size_t belowCounted_ = 0;
   // Rows known final; -1 once abandoned.  The helper waits on it.
   std::atomic<int> rows_{0};
   // The rows the helper sleeps until; the largest int while it is awake.

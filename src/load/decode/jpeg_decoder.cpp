@@ -43,11 +43,11 @@ namespace {
 constexpr int kRowsPerCall = 16;
 
 // The share of rows the first core decodes when two split a picture.  The
-// second walks the coded data of the first's rows before its own, about a
-// tenth of the work of decoding them, unless it can start at a restart
-// marker; the first also tells the sink of every row.  Measured on a 6000
-// x 4000 photo at quality 90, these have both cores busy for as long.
-constexpr double kTopShare = 0.56;
+// second walks the coded data of the first's rows before its own, unless
+// it can start at a restart marker, and each core counts its own rows for
+// the statistics.  Measured on a 6000 x 4000 photo at quality 90 (shares
+// from 0.50 to 0.64), these have both cores busy for as long.
+constexpr double kTopShare = 0.6;
 constexpr double kRestartTopShare = 0.5;
 
 // Everything the library's callbacks reach.  It outlives every setjmp frame

@@ -15,6 +15,10 @@ small picture, half of them before the first in name order, half after):
   flip   four steps 150 ms apart, from the first key to the fourth next
          picture on the screen.
 
+Beside them, "qt-floor" (bench/qt_start_floor.cpp) is timed at start-up
+only: the picture decoded as Morlinde decodes it and drawn in one bare Qt
+widgets window, the toolkit's own share of any such program's start-up.
+
 Every viewer gets the same 1920 x 1080 screen and starts on the first
 picture.  The start-up is timed in each viewer's own first window, before
 anything is done to it; then it gets the window size that Morlinde gives
@@ -58,6 +62,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 MORLINDE = os.path.join(BUILD, "src", "shell", "morlinde")
 PROBE = os.path.join(BUILD, "bench", "step_probe")
+QT_FLOOR = os.path.join(BUILD, "bench", "qt_start_floor")
 SCREEN = (1920, 1080)
 PICTURES_PER_FOLDER = 12
 
@@ -79,6 +84,11 @@ VIEWERS = {
     "qimgv": {"cmd": ["qimgv", "{first}"], "key": "Right", "env": {}},
     "eog": {"cmd": ["eog", "{first}"], "key": "Right", "env": {}},
     "geeqie": {"cmd": ["geeqie", "{first}"], "key": "Next", "env": {}},
+    # No viewer: the least any Qt widgets program does to show the picture
+    # (bench/qt_start_floor.cpp), timed at start-up only and compared with
+    # no aim, so that the table shows how much of Morlinde's start-up is the
+    # toolkit's own.
+    "qt-floor": {"cmd": [QT_FLOOR, "{first}"], "key": None, "env": {}, "start_only": True},
 }
 
 TARGETS = {  # Morlinde's aims, in milliseconds
@@ -90,6 +100,10 @@ TARGETS = {  # Morlinde's aims, in milliseconds
 # than every other peer.
 START_AIMS = {"24MP": 0.7, "2MP": 0.9}
 SCENARIOS = ("start", "rest", "flip")
+
+
+def is_peer(name):
+    return not name.startswith("morlinde") and not VIEWERS[name].get("start_only")
 
 
 def say(text):
@@ -286,6 +300,8 @@ def one_session(name, folder, entries, size, env, log, args, results):
         start_up = session.start_up()
         if results is not None:
             results.setdefault((name, folder, "start"), []).append(start_up)
+        if setup.get("start_only"):
+            return start_up is not None
         found = session.find_window(args.start_timeout)
         if not found:
             say(f"  {name} ({folder}): no window appeared")
@@ -368,7 +384,7 @@ def print_table(results, viewers, folders):
         if mine is None:
             continue
         peers = {n: m for (n, f, s), m in medians.items()
-                 if f == folder and s == "start" and not n.startswith("morlinde")}
+                 if f == folder and s == "start" and is_peer(n)}
         line = f"morlinde {folder} start: {mine:.1f} ms"
         feh = peers.get("feh")
         if feh is not None:
@@ -387,7 +403,7 @@ def print_table(results, viewers, folders):
         if mine is None:
             continue
         peers = {n: m for (n, f, s), m in medians.items()
-                 if f == folder and s == scenario and not n.startswith("morlinde")}
+                 if f == folder and s == scenario and is_peer(n)}
         verdict = "met" if mine <= aim else "NOT met"
         line = f"morlinde {folder} {scenario}: {mine:.1f} ms against the aim {aim} ms: {verdict}"
         if peers:
@@ -442,6 +458,9 @@ def main():
         program = VIEWERS[name]["cmd"][0]
         if os.sep not in program and not shutil.which(program):
             say(f"{name} is not installed (apt-get install {program}); left out")
+            continue
+        if os.sep in program and not os.access(program, os.X_OK):
+            say(f"{name}: {program} is missing (bash scripts/build.sh); left out")
             continue
         viewers.append(name)
 

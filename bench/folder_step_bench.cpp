@@ -32,16 +32,29 @@ namespace {
 constexpr int kEntries = 10000;
 constexpr int kPictures = 200;
 
-fs::path MakeTempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "morlinde-step-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
+// A real folder on the system's temporary file system, gone with the run.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "morlinde-step-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Slash() const { return path_.string() + "/"; }
 
-class BenchFolder {
+ protected:
+  fs::path path_;
+};
+
+class BenchFolder : public TempFolder {
  public:
   BenchFolder() {
-    path_ = MakeTempFolder();
     char name[32];
     // Pictures spread through the listing, with mixed extensions and case.
     static const char* const kExt[] = {".jpg", ".PNG", ".gif", ".bmp", ".Tif"};
@@ -54,14 +67,6 @@ class BenchFolder {
       std::ofstream(path_ / name);
     }
   }
-  ~BenchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Slash() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
 };
 
 BenchFolder& Folder() {
@@ -107,10 +112,10 @@ void BM_StepNext(benchmark::State& state) {
 BENCHMARK(BM_StepNext)->Unit(benchmark::kMillisecond);
 
 // 50,000 empty pictures, as the large folder of the peers' comparison.
-class LargeFolder {
+class LargeFolder : public TempFolder {
  public:
   static constexpr int kPictures = 50000;
-  LargeFolder() : path_(MakeTempFolder()) {
+  LargeFolder() {
     char name[32];
     for (int i = 0; i < kPictures; ++i) {
       std::snprintf(name, sizeof name, "filler_%05d.jpg", i);
@@ -120,14 +125,6 @@ class LargeFolder {
     // step; the timed steps are those of a folder left alone.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   }
-  ~LargeFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Slash() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
 };
 
 void BM_WindowStepLargeFolder(benchmark::State& state) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #include "file_size_limit.h"
+#include "picture_files.h"
 #include "raster24.h"
 #include "writer.h"
 
@@ -113,19 +113,7 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Seeded noise, which PNG compresses slowly: the save takes long enough to
-// be caught in the middle.
-void FillNoise(Raster24& raster) {
-  std::uint32_t x = 2463534242u;
-  for (int y = 0; y < raster.Height(); ++y) {
-    for (int i = 0; i < 3 * raster.Width(); ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      raster.ScanLine(y)[i] = static_cast<std::uint8_t>(x);
-    }
-  }
-}
+using imageio::testing::FillNoise;
 
 struct SignalCase {
   const char* label;
@@ -145,6 +133,8 @@ TEST_P(RenderSignalTest, EndsByTheSignalAndLeavesNoTemporaryFile) {
   const std::string input = base + "/noise.bmp";
   const std::string folder = base + "/out";
   ASSERT_TRUE(std::filesystem::create_directory(folder));
+  // Noise, which PNG compresses slowly: the save takes long enough to be
+  // caught in the middle.
   Raster24 noise(2500, 2500);
   FillNoise(noise);
   imageio::WritePicture(noise, input);

@@ -30,13 +30,9 @@ void RowStats::CountUpTo(int rows) noexcept {
 
 void RowStats::SplitAt(int first) {
   if (bmp_ == nullptr || reference_) return;
-  if (helper_) {
-    // It has counted nothing yet: no row has been reported.
-    rows_.store(-1);
-    rows_.notify_one();
-    helper_.reset();
-    rows_.store(0);
-  }
+  // It has counted nothing yet: no row has been reported.
+  StopHelper();
+  rows_.store(0);
   // The first chunk that starts at or below the row `first`.
   const std::int64_t firstPixel = std::int64_t{first} * bmp_->Width();
   belowFrom_ = std::min(counts_->Chunks(),
@@ -111,12 +107,15 @@ PictureStats RowStats::Finish() {
   return st;
 }
 
+void RowStats::StopHelper() noexcept {
+  if (!helper_) return;
+  rows_.store(-1);
+  rows_.notify_one();
+  helper_.reset();
+}
+
 void RowStats::Abandon() noexcept {
-  if (helper_) {
-    rows_.store(-1);
-    rows_.notify_one();
-    helper_.reset();
-  }
+  StopHelper();
   bmp_ = nullptr;
 }
 

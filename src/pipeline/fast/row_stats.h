@@ -61,6 +61,8 @@ class RowStats {
  private:
   void CountUpTo(int rows) noexcept;
   void CountAsRowsCome() noexcept;
+  // Tells the helper to stop counting and waits for it.
+  void StopHelper() noexcept;
 
   // Chunks the helper waits for at a time: about 90 rows of a 6000-pixel
   // wide picture, so tens of wakes a picture rather than thousands.

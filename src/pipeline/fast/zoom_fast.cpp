@@ -116,6 +116,18 @@ void ZoomRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster
     for (int k = 0; k < n; ++k) b.Line[k] = source.ScanLine(qy[k]);
     const double* wy = plan.rows.w.data() + static_cast<std::size_t>(r) * n;
 
+    // Columns whose blocks reach past the picture's edge or its last column:
+    // the per-pixel form, which never reads past the pixel it asks for.
+    const auto perPixel = [&](int from, int to) {
+      const double sy = plan.rows.pos[r];
+      for (int c = from; c < to; ++c) {
+        std::uint8_t R, G, B;
+        CnvZom(b, &R, &G, &B, plan.cols.pos[c], sy, plan.m.method, n, plan.W);
+        out[3 * c] = B;
+        out[3 * c + 1] = G;
+        out[3 * c + 2] = R;
+      }
+    };
     if (plan.m.method == Interpolation::Nearest) {
       const std::uint8_t* line = b.Line[0];
       if (plan.nearestRun) {
@@ -145,18 +157,7 @@ void ZoomRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster
         for (int k = 0; k < n; ++k) rowProducts[k] = uniformRing->Row(b.Line[k], qy[k]);
         kernels.filterRows(plan.uniformTaps, rowProducts, nullptr, 3 * (ue - ub), out + 3 * ub);
       }
-      const double sy = plan.rows.pos[r];
-      // The columns either side of the span, whose blocks reach past the
-      // picture's edge: the per-pixel form (the whole row when ub == ue).
-      const auto perPixel = [&](int from, int to) {
-        for (int c = from; c < to; ++c) {
-          std::uint8_t R, G, B;
-          CnvZom(b, &R, &G, &B, plan.cols.pos[c], sy, plan.m.method, n, plan.W);
-          out[3 * c] = B;
-          out[3 * c + 1] = G;
-          out[3 * c + 2] = R;
-        }
-      };
+      // The columns either side of the span (the whole row when ub == ue).
       perPixel(cols.begin, ub);
       perPixel(ue, cols.end);
     } else if (bySets) {
@@ -175,16 +176,7 @@ void ZoomRows(const ZoomPlan& plan, const ColourShiftTables* shift, const Raster
       kernels.zoomSpanRows(n, rows, wy, plan.cols.q.data(), plan.cols.w.data(), cols.begin, cols.end, out);
     } else {
       kernels.zoomSpan(n, b.Line, wy, plan.cols.q.data(), plan.cols.w.data(), cols.begin, plan.wideEnd, out);
-      // The last source column: the per-pixel form, which never reads past
-      // the pixel it asks for.
-      const double sy = plan.rows.pos[r];
-      for (int c = plan.wideEnd; c < cols.end; ++c) {
-        std::uint8_t R, G, B;
-        CnvZom(b, &R, &G, &B, plan.cols.pos[c], sy, plan.m.method, n, plan.W);
-        out[3 * c] = B;
-        out[3 * c + 1] = G;
-        out[3 * c + 2] = R;
-      }
+      perPixel(plan.wideEnd, cols.end);
     }
     if (shift != nullptr) shift->ApplySpan(out, cols.begin, cols.end);
   }

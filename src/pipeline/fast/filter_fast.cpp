@@ -45,6 +45,14 @@ FilterTaps MakeTaps(int n, const double* w) {
   return t;
 }
 
+// Asks for bytes [begin, end) of an input row ahead of their use.  The
+// filters read a raster larger than the caches row after row; a row first
+// met by the products' conversion, a short loop of loads, waits on memory
+// line after line, while one asked for a row early arrives during the sums.
+void Prefetch(const std::uint8_t* line, int begin, int end) {
+  for (int k = begin; k < end; k += 64) __builtin_prefetch(line + k);
+}
+
 template <typename T>
 T* ThreadScratch(std::vector<T>& v, std::size_t count) {
   if (v.size() < count) v.resize(count);
@@ -117,6 +125,9 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   };
   RowRing ring(static_cast<std::size_t>(ringBytes), products);
 
+  const int readBegin = 3 * std::max(cols.begin - h, 0);
+  const int readEnd = 3 * std::min(cols.end + h, width);
+
   BlockScratch b;
   auto edgePixel = [&](std::uint8_t* out, int x) {
     std::uint8_t R, G, B;
@@ -144,6 +155,8 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
       continue;
     }
     SetFilterRows(b, input, r, n, height);
+    // The input row the next output row is the first to read.
+    if (r + 1 < rowEnd) Prefetch(input.ScanLine(std::min(r + n - h, height - 1)), readBegin, readEnd);
     if (p.kind == FilterPassPlan::Kind::Gauss) {
       kernels.gaussSpan(n, b.Line, 3 * ib, 3 * ie, out, wscratch);
     } else if (ib < ie) {

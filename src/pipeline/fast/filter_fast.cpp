@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "block_scratch.h"
+#include "byte_store.h"
 #include "methods.h"
 #include "row_ring.h"
 #include "sharpen.h"
@@ -64,16 +65,13 @@ T* ThreadScratch(std::vector<T>& v, std::size_t count) {
 FilterPassPlan PlanSmoothPass(const ViewerState& s, AxisSpan rows, AxisSpan cols) {
   FilterPassPlan p;
   const MethodChoice<Smoothing> m = LookupAve(s.Ave);
-  p.smoothing = m.method;
   p.n = m.n;
   p.rows = rows;
   p.cols = cols;
   if (m.method == Smoothing::None) {
     p.kind = FilterPassPlan::Kind::Copy;
-  } else if (IsGaussian(m.method)) {
-    p.kind = FilterPassPlan::Kind::Gauss;
   } else {
-    p.kind = FilterPassPlan::Kind::Taps;
+    p.kind = IsGaussian(m.method) ? FilterPassPlan::Kind::Gauss : FilterPassPlan::Kind::Taps;
     double w[25] = {};
     for (int I = 0; I < m.n; ++I)
       for (int J = 0; J < m.n; ++J) w[I * m.n + J] = CalcW3(m.method, m.n, J, I);
@@ -85,10 +83,7 @@ FilterPassPlan PlanSmoothPass(const ViewerState& s, AxisSpan rows, AxisSpan cols
 FilterPassPlan PlanSharpenPass(const ViewerState& s, AxisSpan rows, AxisSpan cols) {
   FilterPassPlan p;
   const MethodChoice<Sharpening> m = LookupEdge(s.Edge, s.CoefE);
-  p.sharpening = m.method;
   p.n = m.n;
-  p.sharpen = true;
-  p.c = s.CoefE;
   p.rows = rows;
   p.cols = cols;
   if (m.method == Sharpening::None) {
@@ -129,16 +124,24 @@ void FilterPassRows(const FilterPassPlan& p, const Raster24& input, Raster24& ou
   const int readEnd = 3 * std::min(cols.end + h, width);
 
   BlockScratch b;
+  // A column whose block crosses the raster's edge reads the edge column for
+  // the columns beyond it, and sums its taps in the stage's order from 0.0
+  // with the stage's own weights, which the plan holds.
+  const double* w = p.taps.w;
   auto edgePixel = [&](std::uint8_t* out, int x) {
-    std::uint8_t R, G, B;
-    if (p.sharpen) {
-      CnvEdge(b, &R, &G, &B, x, p.c, p.sharpening, n, width);
-    } else {
-      CnvAve(b, &R, &G, &B, x, p.smoothing, n, width);
+    double sumR = 0.0, sumG = 0.0, sumB = 0.0;
+    for (int I = 0; I < n; ++I) {
+      for (int J = 0; J < n; ++J) {
+        const std::uint8_t* px = b.Line[I] + 3 * std::clamp(x - h + J, 0, width - 1);
+        const double wt = w[I * n + J];
+        sumR += px[2] * wt;
+        sumG += px[1] * wt;
+        sumB += px[0] * wt;
+      }
     }
-    out[3 * x] = B;
-    out[3 * x + 1] = G;
-    out[3 * x + 2] = R;
+    out[3 * x] = StoreByte(sumB);
+    out[3 * x + 1] = StoreByte(sumG);
+    out[3 * x + 2] = StoreByte(sumR);
   };
 
   for (int r = rowBegin; r < rowEnd; ++r) {

@@ -10,16 +10,12 @@ namespace morlinde::pipeline {
 // One pass of a smoothing or sharpening filter, planned once per run.
 // Pixels off the picture become grey; on the picture, columns whose block
 // stays inside the raster run through the row kernels, and the few whose
-// block crosses the raster's edge through the stage's own per-pixel form.
+// block crosses the raster's edge through the per-pixel sum.
 struct FilterPassPlan {
   enum class Kind { Copy, Gauss, Taps };
   Kind kind = Kind::Copy;
-  Smoothing smoothing = Smoothing::None;
-  Sharpening sharpening = Sharpening::None;
   int n = 1;
-  bool sharpen = false;  // which per-pixel form the edge columns use
-  double c = 0.0;        // sharpening strength
-  FilterTaps taps;
+  FilterTaps taps;  // the stage's weights, for the Gaussian's edge columns too
   AxisSpan rows;
   AxisSpan cols;
 };

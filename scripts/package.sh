@@ -87,8 +87,10 @@ pack() {
     echo " -- $maintainer  $date_rfc"
   } | gzip -9n >"$doc/changelog.gz"
 
-  # The dependencies, from the libraries the binaries link.  dpkg-shlibdeps
-  # looks for a debian/control; a scratch one serves.
+  # The dependencies, from the libraries the binaries link and, for the
+  # codec libraries the viewer opens only when a picture needs them, from the
+  # witness that links those (src/load/late/late_codecs_witness.cpp).
+  # dpkg-shlibdeps looks for a debian/control; a scratch one serves.
   local scratch
   scratch=$(mktemp -d)
   mkdir -p "$scratch/debian"
@@ -97,7 +99,7 @@ pack() {
   # which come with them (scripts/install-deps.sh, MORLINDE_WITH_I386=1).
   local depends
   depends=$(cd "$scratch" && DEB_HOST_ARCH=$arch DEB_HOST_MULTIARCH=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null) \
-    dpkg-shlibdeps -O "$stage"/usr/bin/* 2>"$scratch/complaints" | sed -n 's/^shlibs:Depends=//p')
+    dpkg-shlibdeps -O "$stage"/usr/bin/* "$root/$build/src/load/late_codecs_witness" 2>"$scratch/complaints" | sed -n 's/^shlibs:Depends=//p')
   if [[ -z $depends ]]; then
     cat "$scratch/complaints" >&2
     echo "package.sh: dpkg-shlibdeps found no dependencies for $arch" >&2
@@ -149,6 +151,6 @@ if ((i386)); then
   # amd64 package is; -m32 is spelled out again since this replaces the
   # toolchain file's linker flags.
   bash scripts/build-32.sh -DMORLINDE_BUILD_MAN=ON "-DCMAKE_EXE_LINKER_FLAGS=-m32 -Wl,-z,relro,-z,now"
-  cmake --build build-32 --parallel "$(nproc)" --target man-pages
+  cmake --build build-32 --parallel "$(nproc)" --target man-pages late_codecs_witness
   pack i386 build-32
 fi

@@ -6,10 +6,11 @@
 #   bash scripts/test-package.sh
 #
 # Builds morlinde_VERSION_amd64.deb with scripts/package.sh, installs it with
-# apt-get, checks the installed program's version, that it can be made the
-# default viewer of PNG pictures, that its manual page is found, then purges
-# it and compares the names of every file under /usr and /etc with those
-# before: the package must leave nothing behind.
+# apt-get, checks the installed programs' version, that the renderer reads
+# HEIF, AVIF and JPEG XL through the libraries opened on first use, that the
+# viewer can be made the default viewer of PNG pictures, that its manual page
+# is found, then purges it and compares the names of every file under /usr
+# and /etc with those before: the package must leave nothing behind.
 #
 # The i386 package is never built here: that takes the whole 32-bit build
 # (bash scripts/package.sh --i386), about a quarter of an hour, which CI
@@ -83,6 +84,15 @@ answer=$(/usr/bin/morlinde --version) || fail "/usr/bin/morlinde --version exits
 answer=$(/usr/bin/morlinde-render --version) || fail "/usr/bin/morlinde-render --version exits $?"
 [[ $answer == "morlinde-render $version (64-bit)" ]] && pass "/usr/bin/morlinde-render --version: $answer" ||
   fail "/usr/bin/morlinde-render --version says '$answer', the project is $version"
+
+# The codec libraries opened only when a picture needs them are among the
+# package's dependencies, found and working: the installed renderer reads a
+# picture of each of their kinds.
+for picture in fuzz/corpus/heif/8bit.heic fuzz/corpus/avif/base420.avif fuzz/corpus/jxl/lossy-8bit.jxl; do
+  /usr/bin/morlinde-render "$picture" "$work/late.png" >/dev/null 2>"$work/late.err" &&
+    pass "/usr/bin/morlinde-render reads $(basename "$picture")" ||
+    fail "/usr/bin/morlinde-render cannot read $picture: $(cat "$work/late.err")"
+done
 
 # Debian's trigger has told the desktop which kinds the entry opens.
 entry=io.github.morlinde.Morlinde.desktop

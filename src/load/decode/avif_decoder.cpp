@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "decoders.h"
+#include "late_codecs.h"
 
 namespace morlinde::load {
 namespace {
@@ -71,10 +72,10 @@ avifResult ReadBytes(avifIO* io, std::uint32_t read_flags, std::uint64_t offset,
 }
 
 struct DecoderDeleter {
-  void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+  void operator()(avifDecoder* decoder) const { Avif().avifDecoderDestroy(decoder); }
 };
 struct ImageDeleter {
-  void operator()(avifImage* image) const { avifImageDestroy(image); }
+  void operator()(avifImage* image) const { Avif().avifImageDestroy(image); }
 };
 
 std::string PlainReason(avifResult result) {
@@ -175,7 +176,7 @@ bool PutRows(const avifImage& image, PixelLayout layout, PictureSink& sink) {
   } catch (const std::bad_alloc&) {
     throw DecodeError("not enough memory to convert the picture's colours");
   }
-  std::unique_ptr<avifImage, ImageDeleter> view(avifImageCreateEmpty());
+  std::unique_ptr<avifImage, ImageDeleter> view(Avif().avifImageCreateEmpty());
   if (!view) throw DecodeError("not enough memory to convert the picture's colours");
 
   for (int top = 0; top < height; top += kBandRows) {
@@ -184,11 +185,11 @@ bool PutRows(const avifImage& image, PixelLayout layout, PictureSink& sink) {
     const int to = std::min(height, bottom + kBandMargin);
     const avifCropRect rect{0, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(width),
                             static_cast<std::uint32_t>(to - from)};
-    if (avifImageSetViewRect(view.get(), &image, &rect) != AVIF_RESULT_OK) {
+    if (Avif().avifImageSetViewRect(view.get(), &image, &rect) != AVIF_RESULT_OK) {
       throw DecodeError("the picture's planes could not be read in bands");
     }
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, view.get());
+    Avif().avifRGBImageSetDefaults(&rgb, view.get());
     rgb.depth = wide ? 16 : 8;
     if (wide) {
       rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
@@ -199,7 +200,7 @@ bool PutRows(const avifImage& image, PixelLayout layout, PictureSink& sink) {
     rgb.alphaPremultiplied = AVIF_FALSE;
     rgb.pixels = pixels.data();
     rgb.rowBytes = static_cast<std::uint32_t>(row_bytes);
-    const avifResult converted = avifImageYUVToRGB(view.get(), &rgb);
+    const avifResult converted = Avif().avifImageYUVToRGB(view.get(), &rgb);
     if (converted != AVIF_RESULT_OK) throw DecodeError(PlainReason(converted));
     for (int y = top; y < bottom; ++y) {
       std::memcpy(sink.Row(y), pixels.data() + static_cast<std::size_t>(y - from) * row_bytes, row_bytes);
@@ -228,7 +229,7 @@ void DecodeAvif(ByteSource& file, PictureSink& sink) {
   io.persistent = AVIF_FALSE;
   io.data = &reader;
 
-  std::unique_ptr<avifDecoder, DecoderDeleter> owned(avifDecoderCreate());
+  std::unique_ptr<avifDecoder, DecoderDeleter> owned(Avif().avifDecoderCreate());
   if (!owned) throw DecodeError("not enough memory to start decoding");
   avifDecoder& decoder = *owned;
   decoder.maxThreads = sink.Threads();
@@ -240,9 +241,9 @@ void DecodeAvif(ByteSource& file, PictureSink& sink) {
   decoder.strictFlags = AVIF_STRICT_DISABLED;
   decoder.ignoreExif = AVIF_TRUE;
   decoder.ignoreXMP = AVIF_TRUE;
-  avifDecoderSetIO(&decoder, &io);
+  Avif().avifDecoderSetIO(&decoder, &io);
 
-  avifResult result = avifDecoderParse(&decoder);
+  avifResult result = Avif().avifDecoderParse(&decoder);
   if (result != AVIF_RESULT_OK) Refuse(result, reader, decoder);
   const std::uint32_t width = decoder.image->width;
   const std::uint32_t height = decoder.image->height;
@@ -251,7 +252,7 @@ void DecodeAvif(ByteSource& file, PictureSink& sink) {
   // AV1 can code a flat picture of any size in a few bytes, so the first
   // picture's coded data must be able to stand for its size.
   avifExtent extent{};
-  if (avifDecoderNthImageMaxExtent(&decoder, 0, &extent) == AVIF_RESULT_OK && extent.size > 0) {
+  if (Avif().avifDecoderNthImageMaxExtent(&decoder, 0, &extent) == AVIF_RESULT_OK && extent.size > 0) {
     const long long pixels = static_cast<long long>(width) * height;
     if (!SizeExplainedByFile(pixels, pixels, static_cast<long long>(extent.size), kUnboundedCodingBytesPerByte)) {
       throw DecodeError("the picture's coded data (" + std::to_string(extent.size) +
@@ -260,7 +261,7 @@ void DecodeAvif(ByteSource& file, PictureSink& sink) {
     }
   }
 
-  result = avifDecoderNextImage(&decoder);
+  result = Avif().avifDecoderNextImage(&decoder);
   if (result != AVIF_RESULT_OK) Refuse(result, reader, decoder);
   const avifImage& image = *decoder.image;
   // libavif scales a coded picture of another size to the declared one; the

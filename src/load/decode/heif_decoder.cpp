@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "decoders.h"
+#include "late_codecs.h"
 
 namespace morlinde::load {
 namespace {
@@ -78,19 +79,19 @@ heif_reader_grow_status WaitForSize(std::int64_t target, void* userdata) {
 constexpr heif_reader kReader = {1, &Position, &Read, &Seek, &WaitForSize};
 
 struct ContextFree {
-  void operator()(heif_context* p) const { heif_context_free(p); }
+  void operator()(heif_context* p) const { Heif().heif_context_free(p); }
 };
 struct HandleFree {
-  void operator()(heif_image_handle* p) const { heif_image_handle_release(p); }
+  void operator()(heif_image_handle* p) const { Heif().heif_image_handle_release(p); }
 };
 struct ImageFree {
-  void operator()(heif_image* p) const { heif_image_release(p); }
+  void operator()(heif_image* p) const { Heif().heif_image_release(p); }
 };
 struct OptionsFree {
-  void operator()(heif_decoding_options* p) const { heif_decoding_options_free(p); }
+  void operator()(heif_decoding_options* p) const { Heif().heif_decoding_options_free(p); }
 };
 struct NclxFree {
-  void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
+  void operator()(heif_color_profile_nclx* p) const { Heif().heif_nclx_color_profile_free(p); }
 };
 
 // libheif's message, which is English words, without its trailing stop.
@@ -140,19 +141,20 @@ void Check(const heif_error& error, const ReaderState& state) {
 // that, in the coded stream, which only the decoded picture tells.
 ColourDescription ColourOf(const heif_image_handle* handle, heif_image* image) {
   ColourDescription colour;
-  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  const heif_color_profile_type type = Heif().heif_image_handle_get_color_profile_type(handle);
   if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
-    const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    const std::size_t size = Heif().heif_image_handle_get_raw_color_profile_size(handle);
     if (size > 0 && size <= kMaxChunkBytes) {
       colour.icc.resize(size);
-      if (heif_image_handle_get_raw_color_profile(handle, colour.icc.data()).code != heif_error_Ok) colour.icc.clear();
+      if (Heif().heif_image_handle_get_raw_color_profile(handle, colour.icc.data()).code != heif_error_Ok)
+        colour.icc.clear();
     }
     if (!colour.icc.empty()) return colour;
   }
   heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+  if (Heif().heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
     nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) nclx = nullptr;
+    if (Heif().heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) nclx = nullptr;
   }
   if (nclx) {
     const std::unique_ptr<heif_color_profile_nclx, NclxFree> owned(nclx);
@@ -254,23 +256,23 @@ bool HasOverlayItem(ByteSource& file) {
 void DecodeHeif(ByteSource& file, PictureSink& sink) {
   if (HasOverlayItem(file)) throw DecodeError("overlay pictures (iovl) are not supported");
   ReaderState state(file);
-  const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+  const std::unique_ptr<heif_context, ContextFree> context(Heif().heif_context_alloc());
   if (!context) throw DecodeError("not enough memory to start reading");
-  heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
+  Heif().heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
   // 0 decodes a grid's tiles in this thread; more runs them side by side.
   const int threads = sink.Threads();
-  heif_context_set_max_decoding_threads(context.get(), threads > 1 ? threads : 0);
-  Check(heif_context_read_from_reader(context.get(), &kReader, &state, nullptr), state);
+  Heif().heif_context_set_max_decoding_threads(context.get(), threads > 1 ? threads : 0);
+  Check(Heif().heif_context_read_from_reader(context.get(), &kReader, &state, nullptr), state);
 
   heif_image_handle* raw_handle = nullptr;
-  Check(heif_context_get_primary_image_handle(context.get(), &raw_handle), state);
+  Check(Heif().heif_context_get_primary_image_handle(context.get(), &raw_handle), state);
   const std::unique_ptr<heif_image_handle, HandleFree> handle(raw_handle);
 
   // The size as shown, after the turns and the crop, refused before
   // anything picture-sized exists.  Coded pictures can stand for a whole
   // picture in a few bytes, so a near-empty file may not declare a large one.
-  const int width = heif_image_handle_get_width(handle.get());
-  const int height = heif_image_handle_get_height(handle.get());
+  const int width = Heif().heif_image_handle_get_width(handle.get());
+  const int height = Heif().heif_image_handle_get_height(handle.get());
   CheckDeclaredSize(width, height);
   const long long pixels = static_cast<long long>(width) * height;
   if (!SizeExplainedByFile(pixels, pixels, static_cast<long long>(file.Size()), kUnboundedCodingBytesPerByte)) {
@@ -278,31 +280,31 @@ void DecodeHeif(ByteSource& file, PictureSink& sink) {
                       std::to_string(height) + " pixels");
   }
 
-  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+  const bool alpha = Heif().heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  const bool deep = Heif().heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
   const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                   : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   if (sink.Abandoned()) throw DecodeError("the decode was abandoned");
 
-  const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+  const std::unique_ptr<heif_decoding_options, OptionsFree> options(Heif().heif_decoding_options_alloc());
   if (!options) throw DecodeError("not enough memory to start decoding");
   options->ignore_transformations = 0;  // the turns and the crop are applied here, once
   options->convert_hdr_to_8bit = 0;
   heif_image* raw_image = nullptr;
-  Check(heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, options.get()), state);
+  Check(Heif().heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, chroma, options.get()), state);
   const std::unique_ptr<heif_image, ImageFree> image(raw_image);
 
-  if (heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-      heif_image_get_height(image.get(), heif_channel_interleaved) != height) {
+  if (Heif().heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
+      Heif().heif_image_get_height(image.get(), heif_channel_interleaved) != height) {
     throw DecodeError("the decoded picture is not the size the file declares");
   }
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const std::uint8_t* plane = Heif().heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (!plane || stride <= 0) throw DecodeError("libheif gave no pixels for the picture");
-  const int bits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+  const int bits = deep ? Heif().heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
   if (bits < 1 || bits > 16) throw DecodeError("the picture has samples of an unsupported depth");
   const int channels = alpha ? 4 : 3;
-  const bool premultiplied = alpha && heif_image_is_premultiplied_alpha(image.get()) != 0;
+  const bool premultiplied = alpha && Heif().heif_image_is_premultiplied_alpha(image.get()) != 0;
 
   PictureFormat format;
   format.width = width;

@@ -27,6 +27,7 @@
 
 #include "decode_limits.h"
 #include "decoders.h"
+#include "late_codecs.h"
 
 namespace morlinde::load {
 namespace {
@@ -68,7 +69,7 @@ JxlParallelRetCode RunStage(void* runner_opaque, void* jpegxl_opaque, JxlParalle
     runner.abandoned = true;
     return JXL_PARALLEL_RET_RUNNER_ERROR;
   }
-  if (runner.pool) return JxlThreadParallelRunner(runner.pool, jpegxl_opaque, init, func, start, end);
+  if (runner.pool) return Jxl().JxlThreadParallelRunner(runner.pool, jpegxl_opaque, init, func, start, end);
   if (init(jpegxl_opaque, 1) != 0) return JXL_PARALLEL_RET_RUNNER_ERROR;
   for (std::uint32_t i = start; i < end; ++i) func(jpegxl_opaque, i, 0);
   return 0;
@@ -78,8 +79,8 @@ JxlParallelRetCode RunStage(void* runner_opaque, void* jpegxl_opaque, JxlParalle
 struct JxlSession {
   JxlSession() = default;
   ~JxlSession() {
-    if (decoder) JxlDecoderDestroy(decoder);
-    if (runner.pool) JxlThreadParallelRunnerDestroy(runner.pool);
+    if (decoder) Jxl().JxlDecoderDestroy(decoder);
+    if (runner.pool) Jxl().JxlThreadParallelRunnerDestroy(runner.pool);
   }
   JxlSession(const JxlSession&) = delete;
   JxlSession& operator=(const JxlSession&) = delete;
@@ -136,7 +137,7 @@ ColourDescription ColourOf(const JxlDecoder* decoder) {
   ColourDescription colour;
   JxlColorEncoding encoding{};
   Cicp cicp;
-  if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
+  if (Jxl().JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) ==
           JXL_DEC_SUCCESS &&
       CicpOf(encoding, cicp)) {
     if (cicp.primaries == 1 && cicp.transfer == 13) {
@@ -147,12 +148,12 @@ ColourDescription ColourOf(const JxlDecoder* decoder) {
     return colour;
   }
   std::size_t size = 0;
-  if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+  if (Jxl().JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
       size == 0 || size > kMaxChunkBytes) {
     return colour;  // nothing usable said: taken as sRGB
   }
   colour.icc.resize(size);
-  if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, colour.icc.data(), size) !=
+  if (Jxl().JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, colour.icc.data(), size) !=
       JXL_DEC_SUCCESS) {
     colour.icc.clear();
   }
@@ -225,7 +226,7 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
   {
     std::uint8_t head[16] = {};
     const std::size_t got = file.Read(0, head);
-    const JxlSignature signature = JxlSignatureCheck(head, got);
+    const JxlSignature signature = Jxl().JxlSignatureCheck(head, got);
     if (signature == JXL_SIG_NOT_ENOUGH_BYTES) throw DecodeError("the file is too short to be a picture");
     if (signature != JXL_SIG_CODESTREAM && signature != JXL_SIG_CONTAINER) {
       throw DecodeError("the file does not start with the JPEG XL signature");
@@ -233,17 +234,17 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
   }
 
   JxlSession session;
-  session.decoder = JxlDecoderCreate(nullptr);
+  session.decoder = Jxl().JxlDecoderCreate(nullptr);
   if (!session.decoder) throw DecodeError("out of memory while starting to read");
   JxlDecoder* decoder = session.decoder;
   session.runner.sink = &sink;
   if (sink.Threads() > 1) {
-    session.runner.pool = JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(sink.Threads()));
+    session.runner.pool = Jxl().JxlThreadParallelRunnerCreate(nullptr, static_cast<std::size_t>(sink.Threads()));
   }
-  if (JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+  if (Jxl().JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
           JXL_DEC_SUCCESS ||
-      JxlDecoderSetParallelRunner(decoder, &RunStage, &session.runner) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetUnpremultiplyAlpha(decoder, JXL_TRUE) != JXL_DEC_SUCCESS) {
+      Jxl().JxlDecoderSetParallelRunner(decoder, &RunStage, &session.runner) != JXL_DEC_SUCCESS ||
+      Jxl().JxlDecoderSetUnpremultiplyAlpha(decoder, JXL_TRUE) != JXL_DEC_SUCCESS) {
     throw DecodeError("libjxl refused its settings");
   }
 
@@ -261,21 +262,21 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
   // The input is never closed: libjxl finds the end of the first frame by
   // itself, and an open input tells a file cut short (it asks for more)
   // from damaged data (it fails).
-  JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
+  Jxl().JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
 
   for (;;) {
-    const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+    const JxlDecoderStatus status = Jxl().JxlDecoderProcessInput(decoder);
     if (status == JXL_DEC_FULL_IMAGE) break;
     switch (status) {
       case JXL_DEC_NEED_MORE_INPUT: {
         if (sink.Abandoned()) throw DecodeError("the decode was abandoned");
-        const std::size_t unused = JxlDecoderReleaseInput(decoder);
+        const std::size_t unused = Jxl().JxlDecoderReleaseInput(decoder);
         if (!feeder.Next(unused)) ran_out();
-        JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
+        Jxl().JxlDecoderSetInput(decoder, feeder.Data(), feeder.Size());
         break;
       }
       case JXL_DEC_BASIC_INFO: {
-        if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS) {
+        if (Jxl().JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS) {
           throw DecodeError("the picture's header cannot be read");
         }
         CheckBasicInfo(info, file.Size());
@@ -326,9 +327,9 @@ void DecodeJxl(ByteSource& file, PictureSink& sink) {
         // Into one buffer, which libjxl fills from its threads without the
         // per-stretch calls and frame-sized staging of its callback form.
         std::size_t needed = 0;
-        if (JxlDecoderImageOutBufferSize(decoder, &pixel_format, &needed) != JXL_DEC_SUCCESS ||
+        if (Jxl().JxlDecoderImageOutBufferSize(decoder, &pixel_format, &needed) != JXL_DEC_SUCCESS ||
             needed > target.stride * height ||
-            JxlDecoderSetImageOutBuffer(decoder, &pixel_format, target.rows, target.stride * height) !=
+            Jxl().JxlDecoderSetImageOutBuffer(decoder, &pixel_format, target.rows, target.stride * height) !=
                 JXL_DEC_SUCCESS) {
           throw DecodeError("libjxl refused the pixel layout");
         }

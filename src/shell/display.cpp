@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
+#include "before_paint.h"
 #include "display_run.h"
 #include "foreground_gate.h"
 #include "image_view.h"
@@ -44,13 +47,56 @@ bool TSDIAppForm::ImgDisp(pipeline::RunProgress& progress) {
   return true;
 }
 
+// Until the window is on the screen its thread has the showing to do
+// (mapping, exposure, the frame's size, the first paint of the frame), none
+// of which needs the picture; the run goes on beside it.  The sizes and
+// read-outs are known before the run, so the window is shown complete but
+// for the picture and the run's time.
+void TSDIAppForm::ImgDispWhileShowing() {
+  StartTime();
+  FormCapDisp();
+  ShowSizes();
+  firstRun_ = std::async(std::launch::async, [this] {
+    const slideshow::ForegroundWork foreground;
+    pipeline::RenderDisplay(state_, workA_, workB_);
+    // The read-out gives the run's own time, not the wait for the window.
+    sw_.Stop();
+  });
+  firstRunGate_ = std::make_unique<platform::BeforeFirstPaint>([this] { Handle([] {}); });
+}
+
+// Taken before the window's first paint (or by a handler before that): the
+// picture goes in without asking for a paint of its own, since the first
+// paint is the one that draws it.  The time read-out follows once the
+// window is on the screen; a change now would cost a second paint that
+// waits for the display to take the first.  A run that failed leaves the
+// control without a picture, and its error goes to whoever takes it.
+void TSDIAppForm::TakeFirstRun() {
+  if (!firstRun_.valid()) return;
+  firstRunGate_.reset();
+  std::exchange(firstRun_, {}).get();
+  Image1->SwapPictureUnpainted(workB_);
+  workB_.SetSize(state_.xsizeI, state_.ysizeI);
+  AfterFirstPaint([this] { StopTime(); });
+}
+
+void TSDIAppForm::DropFirstRun() noexcept {
+  firstRunGate_.reset();
+  if (firstRun_.valid()) firstRun_.wait();
+  firstRun_ = {};
+}
+
 void TSDIAppForm::ShowRendered() {
   // Image1 takes B, and B takes the previous picture's memory for the next
   // run.  Resizing it now gives back what a whole-picture render left there.
   Image1->SwapPicture(workB_);
   workB_.SetSize(state_.xsizeI, state_.ysizeI);
-  SizeImageAndWindow();
+  ShowSizes();
+  StopTime();
+}
 
+void TSDIAppForm::ShowSizes() {
+  SizeImageAndWindow();
   using platform::FloatToStrOneDecimal;
   using platform::IntToStr;
   Label_P->setText(Blank(IntToStr(state_.ratio) + "%"));
@@ -60,7 +106,6 @@ void TSDIAppForm::ShowRendered() {
   Label_VC->setText(Blank(FloatToStrOneDecimal(state_.CoefV)));
   Label_UC->setText(Blank(FloatToStrOneDecimal(state_.CoefU)));
   Label_EC->setText(Blank(FloatToStrOneDecimal(state_.CoefE)));
-  StopTime();
 }
 
 // The caption describes the picture on screen.  After a load that failed,

@@ -13,9 +13,13 @@ namespace morlinde::shell {
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::SwapPicture(Raster24& picture) {
+  SwapPictureUnpainted(picture);
+  update();
+}
+
+void ImageView::SwapPictureUnpainted(Raster24& picture) {
   std::swap(picture_, picture);
   view_ = imageio::RasterToImage(picture_);
-  update();
 }
 
 // The picture is counted in device pixels: on a scaled screen it is drawn

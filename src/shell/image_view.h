@@ -21,6 +21,9 @@ class ImageView : public QWidget {
   // Takes the picture by swapping rasters; `picture` receives the previous
   // one.
   void SwapPicture(Raster24& picture);
+  // The same without asking for a paint: for a control that has not been
+  // painted yet, whose first paint will draw it.
+  void SwapPictureUnpainted(Raster24& picture);
   const Raster24& Picture() const { return picture_; }
 
  signals:

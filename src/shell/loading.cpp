@@ -83,7 +83,11 @@ void TSDIAppForm::ImgGet(bool fromClipboard, std::string path) {
   pipeline::InitAve(state_);
   // CalcAve's values, computed along with the decode.
   pipeline::SetAve(state_, stats);
-  ImgDisp();
+  if (painted_) {
+    ImgDisp();
+  } else {
+    ImgDispWhileShowing();
+  }
   // The neighbours of the picture the window opens with wait until it is on
   // the screen: their decodes, and the listing of a large folder, would
   // otherwise take the cores from its first paint.

@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "before_paint.h"
 #include "filesystem_lister.h"
 #include "guard.h"
 #include "image_view.h"
@@ -120,12 +121,17 @@ TSDIAppForm::~TSDIAppForm() {
   // The controls go after this object; nothing they signal on the way
   // (a spin edit losing the focus) may reach the handlers any more.
   closing_ = true;
+  DropFirstRun();
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 void TSDIAppForm::Handle(const std::function<void()>& handler) {
   if (closing_) return;
-  platform::RunGuarded(handler);
+  platform::RunGuarded([this, &handler] {
+    // Every handler finds the first picture's run ended and shown.
+    TakeFirstRun();
+    handler();
+  });
 }
 
 // The slot for one handler: it runs under Handle.
@@ -308,6 +314,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
   // The source picture goes with the close; whatever is still queued (a
   // drop, a slide-show tick) is ignored from now on.
   closing_ = true;
+  DropFirstRun();
   Timer1->SetEnabled(false);
   state_.bmp0.Clear();
   workA_.Clear();

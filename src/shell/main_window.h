@@ -33,6 +33,7 @@ class QShortcut;
 class QToolButton;
 
 namespace morlinde::platform {
+class BeforeFirstPaint;
 class SpinEdit;
 }  // namespace morlinde::platform
 
@@ -289,6 +290,16 @@ class TSDIAppForm : public QWidget {
   // The end of a display run: the control takes B, then the sizes and the
   // read-outs (display.cpp).
   void ShowRendered();
+  // The sizes of the control and the window, and the read-outs of the
+  // state: all of the end of a run but the picture and its time.
+  void ShowSizes();
+  // The display run of the picture the window opens with, begun on a thread
+  // of its own so that it overlaps the showing of the window, and its end,
+  // taken before the window first draws or handles an event (display.cpp).
+  void ImgDispWhileShowing();
+  void TakeFirstRun();
+  // Waits for it without showing it: the window is going.
+  void DropFirstRun() noexcept;
   void BindHandlers();
   // A slot that runs the handler through Handle.
   std::function<void()> Runs(void (TSDIAppForm::*handler)());
@@ -327,6 +338,10 @@ class TSDIAppForm : public QWidget {
   bool closing_ = false;
   bool painted_ = false;
   std::vector<std::function<void()>> afterFirstPaint_;
+  // Reads state_ and writes workA_ and workB_ until taken; nothing else
+  // touches them meanwhile.
+  std::future<void> firstRun_;
+  std::unique_ptr<platform::BeforeFirstPaint> firstRunGate_;
   QSize outerSize_;
   QMargins appliedFrame_;
   // Parts of wheel notches not yet spent, per use of the wheel.

@@ -299,6 +299,45 @@ TEST_F(WindowTest, OneCommandLineArgumentIsLoadedAtStartUp) {
   EXPECT_EQ(form->OuterSize(), QSize(1226, 1035));
   // Moved up just enough to keep the window on the 1080-pixel screen.
   EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(197, 45));
+  // Run beside the showing of the window, and in the control by its first
+  // paint; the read-outs as after any run, the time once it is on screen.
+  Raster24 A, B;
+  pipeline::RenderDisplay(state, A, B);
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), B));
+  EXPECT_EQ(form->Image1->geometry(), QRect(6, 92, 1196, 897));
+  EXPECT_EQ(form->Label_P->text(), QStringLiteral(" 187%"));
+  EXPECT_EQ(form->Edit_W->text(), QStringLiteral("1196"));
+  EXPECT_EQ(form->Label_EC->text(), QStringLiteral(" 1.0"));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return form->Label_T->text().startsWith(QStringLiteral("Time: 00:00:")); }));
+  EXPECT_EQ(form->Label_T->width(), form->Label_T->sizeHint().width());
+}
+
+// A handler that comes before the window has ever painted (or a window
+// closed before it) finds the first picture's run ended: its own run
+// neither meets it on the work rasters nor is overwritten by it.
+TEST_F(WindowTest, HandlerBeforeTheFirstPaintFollowsTheFirstRun) {
+  const QString path = Picture(QStringLiteral("start.png"), 640, 480);
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  form = std::make_unique<shell::TSDIAppForm>(state, bytes, nullptr, shell::DecodeAtStart(bytes));
+  form->ImgInc->trigger();
+  EXPECT_GT(state.ratio, 187);
+  Raster24 A, B;
+  pipeline::RenderDisplay(state, A, B);
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), B));
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_TRUE(SamePixels(form->Image1->Picture(), B));
+}
+
+TEST_F(WindowTest, WindowClosedBeforeItsFirstPaintGoesWithoutThePicture) {
+  const QString path = Picture(QStringLiteral("start.png"), 640, 480);
+  const std::string bytes = QFile::encodeName(path).toStdString();
+  form = std::make_unique<shell::TSDIAppForm>(state, bytes, nullptr, shell::DecodeAtStart(bytes));
+  EXPECT_EQ(state.ComSize, " (640x480)");
+  form->close();
+  EXPECT_TRUE(state.bmp0.Empty());
+  EXPECT_TRUE(form->Image1->Picture().Empty());
+  form.reset();
 }
 
 TEST_F(WindowTest, TwoCommandLineArgumentsLoadNothing) {

@@ -31,6 +31,9 @@ class WindowTest : public ::testing::Test {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Exposed, the window has painted once, and the picture's display run,
+    // which goes on beside the showing, is in the control.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
   // Names made by the test as text go as their UTF-8 bytes.
   void Make(const QStringList& arguments = {}) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "viewer_state.h"
 
@@ -40,6 +41,20 @@ TEST(Raster24, GivesBackMemoryFarLargerThanNeeded) {
   const std::uint8_t* before = small.Bits();
   small.SetSize(20, 10);
   EXPECT_EQ(small.Bits(), before);
+}
+
+// A window-sized raster and larger start on a huge page, so that the system
+// can give them huge pages; smaller ones take no such room.
+TEST(Raster24, LargeRastersStartOnAHugePage) {
+  for (const auto& [w, h] : {std::pair{1000, 700}, std::pair{1200, 900}, std::pair{6000, 4000}}) {
+    Raster24 r(w, h);
+    ASSERT_GE(r.ByteCount(), kHugePage);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r.Bits()) % kHugePage, 0u) << w << "x" << h;
+    r.ScanLine(h - 1)[3 * w - 1] = 7;  // the whole of it is there
+    EXPECT_EQ(r.ScanLine(h - 1)[3 * w - 1], 7);
+  }
+  Raster24 small(100, 100);
+  EXPECT_NE(small.Bits(), nullptr);
 }
 
 TEST(Raster24, RefusesNegativeAndHostileSizesWithoutAllocating) {

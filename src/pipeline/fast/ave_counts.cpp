@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "fast_kernels.h"
 #include "ordered_sum.h"
@@ -11,7 +12,9 @@ namespace morlinde::pipeline {
 
 AveCounts::AveCounts(int width, int height) : width_(width), height_(height) {
   const std::int64_t pixels = width > 0 && height > 0 ? std::int64_t{width} * height : 0;
-  counts_.resize(static_cast<std::size_t>((pixels + kChunkPixels - 1) / kChunkPixels));
+  chunks_ = static_cast<std::size_t>((pixels + kChunkPixels - 1) / kChunkPixels);
+  counts_.reset(static_cast<Counts*>(AllocateBig(chunks_ * sizeof(Counts))));
+  if (!counts_) throw std::bad_alloc();
 }
 
 int AveCounts::RowsNeeded(std::size_t c) const {
@@ -38,17 +41,18 @@ void AveCounts::Count(const Raster24& bmp, std::size_t c) {
   const FastKernels& k = ActiveKernels();
   std::array<std::uint32_t, 1536> halves{};
   ForEachPiece(c, [&](int row, int x, int count) { k.countYuvRow(bmp.ScanLine(row) + 3 * x, count, halves.data()); });
-  std::array<std::uint32_t, 768>& out = counts_[c];
+  Counts& out = counts_[c];
   for (int i = 0; i < 768; ++i) out[i] = halves[i] + halves[768 + i];
 }
 
 PictureStats AveCounts::Finish(const Raster24& bmp) const {
   PictureStats st;
-  if (counts_.empty()) return st;  // no pixels: mean and deviation have no value; zero means no shift
+  if (chunks_ == 0) return st;  // no pixels: mean and deviation have no value; zero means no shift
   const double W = width_, H = height_;
 
   std::int64_t sum[3] = {};
-  for (const auto& n : counts_) {
+  for (std::size_t c = 0; c < chunks_; ++c) {
+    const Counts& n = counts_[c];
     for (int comp = 0; comp < 3; ++comp) {
       std::int64_t s = 0;
       for (int k = 1; k < 256; ++k) s += std::int64_t{k} * n[256 * comp + k];
@@ -72,7 +76,7 @@ PictureStats AveCounts::Finish(const Raster24& bmp) const {
     }
     const FastKernels& k = ActiveKernels();
     const double squares = SumInOrder(
-        term, counts_.size(), [&](std::size_t c) { return counts_[c].data() + 256 * comp; },
+        term, chunks_, [&](std::size_t c) { return counts_[c].data() + 256 * comp; },
         [&](std::size_t c) {
           std::uint8_t* Y = planes.data();
           std::uint8_t* U = Y + kChunkPixels;

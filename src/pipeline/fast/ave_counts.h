@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "big_buffer.h"
 #include "picture_stats.h"
 #include "raster24.h"
 
@@ -27,7 +27,7 @@ class AveCounts {
 
   AveCounts(int width, int height);
 
-  std::size_t Chunks() const { return counts_.size(); }
+  std::size_t Chunks() const { return chunks_; }
 
   // Chunk c reads rows [0, RowsNeeded(c)) only.
   int RowsNeeded(std::size_t c) const;
@@ -47,9 +47,14 @@ class AveCounts {
   template <typename Piece>
   void ForEachPiece(std::size_t c, Piece piece) const;
 
+  using Counts = std::array<std::uint32_t, 768>;  // Y, then U, then V
+
   int width_;
   int height_;
-  std::vector<std::array<std::uint32_t, 768>> counts_;  // Y, then U, then V
+  std::size_t chunks_;
+  // Left unset until Count writes it whole: a megabyte or two set to zero
+  // before the decode would put that work ahead of both cores.
+  BigArray<Counts> counts_;
 };
 
 }  // namespace morlinde::pipeline

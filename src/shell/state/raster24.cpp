@@ -3,35 +3,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace morlinde {
 namespace {
 
 // Memory a raster may hold beyond twice what it needs before it gives it back.
 constexpr std::size_t kShrinkSlack = std::size_t{16} << 20;
-
-// A large raster in huge pages where the system gives them on request (Linux
-// with transparent huge pages in "madvise" mode, Debian's default).  In
-// small pages a 24-megapixel picture takes some 18,000 page faults as it is
-// first written, a good part of the time its decode takes; in huge pages
-// about 40.  Only the whole huge pages inside the buffer can be asked for;
-// a refusal leaves small pages, as before.
-void AskForHugePages([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (bytes < 4 * kHuge) return;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 }  // namespace
 
@@ -53,15 +31,14 @@ void Raster24::SetSize(int width, int height) {
   if (tooSmall || farTooLarge) {
     data_.reset();
     capacity_ = 0;
-    // Default-initialised: every stage writes all pixels it later reads.
-    data_.reset(new (std::nothrow) std::uint8_t[bytes]);
+    // Uninitialised: every stage writes all pixels it later reads.
+    data_.reset(static_cast<std::uint8_t*>(AllocateBig(bytes)));
     if (!data_) {
       width_ = height_ = 0;
       stride_ = 0;
       throw RasterSizeError("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
     }
     capacity_ = bytes;
-    AskForHugePages(data_.get(), bytes);
   }
   width_ = width;
   height_ = height;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "big_buffer.h"
+
 namespace morlinde {
 
 // A 24-bit picture: three bytes a pixel in the order blue, green, red, rows
@@ -59,7 +61,7 @@ class Raster24 {
   }
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  BigArray<std::uint8_t> data_;
   std::size_t capacity_ = 0;
   std::size_t stride_ = 0;
   int width_ = 0;

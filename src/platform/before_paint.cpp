@@ -18,12 +18,14 @@ BeforeFirstPaint::~BeforeFirstPaint() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-bool BeforeFirstPaint::eventFilter(QObject* watched, QEvent* event) {
+// `take` may destroy this object: nothing of it is touched after the call.
+bool BeforeFirstPaint::eventFilter(QObject* /*watched*/, QEvent* event) {
   if (event->type() == QEvent::Paint && take_) {
     QCoreApplication::instance()->removeEventFilter(this);
-    std::exchange(take_, {})();
+    const std::function<void()> take = std::exchange(take_, {});
+    take();
   }
-  return QObject::eventFilter(watched, event);
+  return false;
 }
 
 }  // namespace morlinde::platform

@@ -74,12 +74,20 @@ bool RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B, RunProgress& 
   return progress.Report();
 }
 
-void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B) {
+namespace {
+
+void RenderOn(const ViewerState& s, Raster24& A, Raster24& B, int threads) {
   if (UseReferencePipeline()) {
     RenderDisplayReference(s, A, B);
   } else {
-    RenderDisplayFast(s, A, B, FastThreads());
+    RenderDisplayFast(s, A, B, threads);
   }
 }
+
+}  // namespace
+
+void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B) { RenderOn(s, A, B, FastThreads()); }
+
+void RenderDisplayOnOneCore(const ViewerState& s, Raster24& A, Raster24& B) { RenderOn(s, A, B, 1); }
 
 }  // namespace morlinde::pipeline

@@ -12,6 +12,10 @@ namespace morlinde::pipeline {
 // times, sharpens A into B.  B then holds the picture to show.
 void RenderDisplay(const ViewerState& s, Raster24& A, Raster24& B);
 
+// The same on one core, for a run that has the machine beside other work
+// the user waits for (the window's thread showing the window).
+void RenderDisplayOnOneCore(const ViewerState& s, Raster24& A, Raster24& B);
+
 // The same run told as it goes: `progress` counts the image area's rows once
 // for the resampling, once for each smoothing pass and once for the
 // sharpening, and reports them as they finish.  False when a report said

@@ -49,16 +49,17 @@ bool TSDIAppForm::ImgDisp(pipeline::RunProgress& progress) {
 
 // Until the window is on the screen its thread has the showing to do
 // (mapping, exposure, the frame's size, the first paint of the frame), none
-// of which needs the picture; the run goes on beside it.  The sizes and
-// read-outs are known before the run, so the window is shown complete but
-// for the picture and the run's time.
+// of which needs the picture; the run goes on beside it, on the other core
+// (on both, each side slowed the other: 2 MP started about 7 ms later).
+// The sizes and read-outs are known before the run, so the window is shown
+// complete but for the picture and the run's time.
 void TSDIAppForm::ImgDispWhileShowing() {
   StartTime();
   FormCapDisp();
   ShowSizes();
   firstRun_ = std::async(std::launch::async, [this] {
     const slideshow::ForegroundWork foreground;
-    pipeline::RenderDisplay(state_, workA_, workB_);
+    pipeline::RenderDisplayOnOneCore(state_, workA_, workB_);
     // The read-out gives the run's own time, not the wait for the window.
     sw_.Stop();
   });
